@@ -232,9 +232,12 @@ bool TraceWrite(const std::string& path, std::string* error)
                      TraceStageName(k.event.stage), k.thread, static_cast<long long>(k.event.latenessNs),
                      k.event.value);
     bool written = std::ferror(file) == 0;
+    const int writeError = errno;
     if (std::fclose(file) != 0 || !written)
     {
-        *error = "write failed";
+        // Why, in words: a full disk, a file-size limit, a device that takes nothing.
+        const int failure = written ? errno : writeError;
+        *error = failure != 0 ? std::strerror(failure) : "write failed";
         return false;
     }
     return true;

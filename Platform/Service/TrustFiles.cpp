@@ -73,6 +73,14 @@ bool ReadPublicKey(const std::string& path, PublicKey* key, std::string* reason)
 
 bool ReplaceFile(const std::string& path, const Bytes& content, mode_t mode, std::string* error)
 {
+    // Only a regular file is replaced: a renaming over a device, a FIFO or a link would remove
+    // it (/dev/stdout given as the file, by root, would be gone for everyone).
+    struct stat there;
+    if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+    {
+        *error = "cannot write " + path + ": not a regular file";
+        return false;
+    }
     std::string temporary = path + ".XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)

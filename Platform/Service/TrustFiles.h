@@ -25,7 +25,8 @@ bool ReadUnfollowed(const std::string& path, size_t limit, Bytes* content, std::
 bool ReadPublicKey(const std::string& path, PublicKey* key, std::string* reason);
 
 // Writes `content` to `path` with `mode` through a new file beside it that then takes its
-// place, so that a reader sees the old file or the new one, never a part.
+// place, so that a reader sees the old file or the new one, never a part. Anything other than a
+// regular file at `path` (a device, a FIFO, a link) is left as it is, and the write refused.
 bool ReplaceFile(const std::string& path, const Bytes& content, mode_t mode, std::string* error);
 
 // The public keys of the folder `folder`: its entries named "*.pub", each a file of one key.

@@ -1,5 +1,6 @@
 // tolvar-reg: reads, writes and dumps registry keys, for fixtures, scripts and people.
 #include "Programs/RegistryTool/ValueText.h"
+#include "Platform/Core/StandardOutput.h"
 #include "Platform/Processes/ProgramBitness.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Core/WinError.h"
@@ -301,9 +302,8 @@ int Usage()
     std::fputs(kUsage, stderr);
     return 2;
 }
-}
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--view=32" || args[0] == "--view=64"))
@@ -349,4 +349,11 @@ int main(int argc, char** argv)
         return result;
     }
     return Usage();
+}
+}
+
+// What was printed must have reached the output for the run to succeed.
+int main(int argc, char** argv)
+{
+    return Platform::ExitStatusAfterOutput("tolvar-reg", Run(argc, argv));
 }

@@ -83,12 +83,15 @@ bool ParseReal(const std::string& text, double* value)
     return !text.empty() && !*end && representable;
 }
 
-// Whether the double rounds to a float that is not infinite: the largest float printed with
-// nine digits (3.40282347e+38) reads as a double a little above it, and must read back.
+// Whether the double rounds to a float that is neither infinite nor gone: the largest float
+// printed with nine digits (3.40282347e+38) reads as a double a little above it, and must read
+// back; a number below the smallest subnormal float would be stored as 0.
 bool FitsFloat(double value)
 {
     constexpr double kFirstRoundedAway = 0x1.ffffffp127; // FLT_MAX and half its last place
-    return !std::isfinite(value) || std::fabs(value) < kFirstRoundedAway;
+    if (!std::isfinite(value))
+        return true;
+    return std::fabs(value) < kFirstRoundedAway && (value == 0 || static_cast<float>(value) != 0);
 }
 
 float ToFloat(double value)

@@ -9,6 +9,7 @@
 // root makes and removes) goes to standard error.
 //   tolvar-setup --help
 // Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage.
+#include "Platform/Core/StandardOutput.h"
 #include "Programs/Setup/InstallationStep.h"
 #include "Programs/Setup/ProgramSigning.h"
 
@@ -53,9 +54,8 @@ std::string AbsolutePrefix(std::string prefix)
         prefix.pop_back();
     return prefix;
 }
-}
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "--help")
         return Usage(stdout);
@@ -84,4 +84,11 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+}
+
+// What was printed must have reached the output for the run to succeed.
+int main(int argc, char** argv)
+{
+    return Platform::ExitStatusAfterOutput("tolvar-setup", Run(argc, argv));
 }

@@ -13,6 +13,7 @@
 //                                       writable by nobody else)
 // Exit status: 0 success, 1 failure or a signature refused (the reason on standard error),
 // 2 usage.
+#include "Platform/Core/StandardOutput.h"
 #include "Platform/Service/Signatures.h"
 #include "Platform/Service/TrustFiles.h"
 
@@ -72,13 +73,16 @@ int NewKey(const std::string& secretPath, const std::string& publicPath)
     const bool samePlace = fstat(fd, &made) == 0 && stat(publicPath.c_str(), &other) == 0 &&
                            other.st_dev == made.st_dev && other.st_ino == made.st_ino;
     Bytes secret = pair.Secret();
+    // A write cut short by a full disk sets no errno of its own: the disk's is the reason.
+    errno = ENOSPC;
     bool written = !samePlace && write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
     explicit_bzero(secret.data(), secret.size());
     written = written && fsync(fd) == 0;
+    const int writeError = errno;
     written = close(fd) == 0 && written;
     std::string error = samePlace ? "the secret and the public key cannot be one file: " + publicPath
                         : written ? std::string()
-                                  : "cannot write " + secretPath;
+                                  : "cannot write " + secretPath + ": " + std::strerror(writeError);
     if (written && Platform::ReplaceFile(publicPath, Bytes(pair.Public().begin(), pair.Public().end()), 0644, &error))
         return 0;
     unlink(secretPath.c_str());
@@ -137,9 +141,8 @@ int Verify(const std::string& filePath, const std::string& keyPath)
     std::printf("%s: %s\n", filePath.c_str(), Platform::VerdictText(verdict));
     return 0;
 }
-}
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
         return Usage(stdout);
@@ -153,4 +156,11 @@ int main(int argc, char** argv)
     if (command == "verify")
         return Verify(argv[2], argv[3]);
     return Usage();
+}
+}
+
+// What was printed must have reached the output for the run to succeed.
+int main(int argc, char** argv)
+{
+    return Platform::ExitStatusAfterOutput("tolvar-sign", Run(argc, argv));
 }

@@ -1,5 +1,6 @@
 // tolvar-skin: looks at and saves skin descriptions and generates their control code, for tests,
 // people and skin authors.
+#include "Platform/Core/StandardOutput.h"
 #include "Platform/Core/DebugOutput.h"
 #include "Platform/Text/TextConversion.h"
 #include "Programs/SkinTool/SkinDump.h"
@@ -47,7 +48,7 @@ int Dump(const char* source)
         std::fprintf(stderr, "tolvar-skin: cannot load the skin description of %s: %s\n", source, error.c_str());
         return 1;
     }
-    return std::cout.flush() ? 0 : 1;
+    return 0;
 }
 
 int Save(const char* source, const char* target)
@@ -92,9 +93,8 @@ int Generate(const char* root)
     std::fprintf(stderr, "tolvar-skin: cannot generate the control code of %s:\n%s", root, report.c_str());
     return 1;
 }
-}
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     bool dump = argc == 3 && std::strcmp(argv[1], "dump") == 0;
     bool save = argc == 4 && std::strcmp(argv[1], "save") == 0;
@@ -122,4 +122,11 @@ int main(int argc, char** argv)
     if (generate)
         return Generate(argv[2]);
     return dump ? Dump(argv[2]) : Save(argv[2], argv[3]);
+}
+}
+
+// What was printed must have reached the output for the run to succeed.
+int main(int argc, char** argv)
+{
+    return Platform::ExitStatusAfterOutput("tolvar-skin", Run(argc, argv));
 }

@@ -88,7 +88,9 @@ ULONG AudioDeviceBase::PollClock()
         NotifyClockChanged(status, nearest);
     }
     mLastDeviceRate = reading;
-    mLastNearestRate = nearest;
+    // A clock that is not valid reads no rate, which is nearest the lowest one: that is no rate
+    // seen, so the one the clock comes back at is new whatever it is, and followed.
+    mLastNearestRate = valid ? nearest : 0;
     mLastStreaming = streaming;
     InterlockedExchange(&mPollBusy, 0);
     return status;

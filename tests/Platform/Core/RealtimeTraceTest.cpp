@@ -89,5 +89,8 @@ TEST(RealtimeTrace, AFullRingKeepsTheLatestAndTheFileSaysSo)
 
         EXPECT_FALSE(TraceWrite(TestSupport::MachineRoot() + "/missing/trace.txt", &error));
         EXPECT_FALSE(error.empty());
+        // A write that fails says why, as a full disk fails it.
+        EXPECT_FALSE(TraceWrite("/dev/full", &error));
+        EXPECT_EQ(error, "No space left on device");
     });
 }

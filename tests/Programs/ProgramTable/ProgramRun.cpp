@@ -88,10 +88,11 @@ RunOutcome Run(const std::string& program, const std::vector<std::string>& argum
     const std::string log = EventLog(bounds.MachineRoot);
     const std::streamoff logged = SizeOf(log);
     const rlimit limit{bounds.AddressSpace, bounds.AddressSpace};
+    const int full = bounds.FullOutput ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
     pid_t pid = fork();
     if (pid == 0)
     {
-        dup2(out[1], STDOUT_FILENO);
+        dup2(full >= 0 ? full : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         if (bounds.AddressSpace && setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(126);
@@ -100,6 +101,8 @@ RunOutcome Run(const std::string& program, const std::vector<std::string>& argum
     }
     close(out[1]);
     close(err[1]);
+    if (full >= 0)
+        close(full);
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     bool stopped = false;
     const auto stopOnItsLine = [&] {

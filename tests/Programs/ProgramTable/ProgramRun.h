@@ -16,6 +16,8 @@ struct RunBounds
     // For a program that runs until it is stopped: the start of the output line after which it
     // has taken its command line; it is then sent SIGTERM.
     std::string StopAfter;
+    // Standard output on a device that is always full (/dev/full) rather than read by the test.
+    bool FullOutput = false;
 };
 
 struct RunOutcome

@@ -1,8 +1,9 @@
 // Every program of the table, as a user with bad input meets it: each file it writes put where it
-// cannot be written, each number at its type's extremes and one past them, each text not UTF-8,
-// and its usual work under ever smaller address-space limits. What it said and how it ended must
-// be the truth: a non-zero exit that names what failed, a number taken exactly or refused, a text
-// kept or refused, never a signal. One test process runs a whole kind of row.
+// cannot be written, what its usual work prints sent to a full disk, each number at its type's
+// extremes and one past them, each text not UTF-8, and its usual work under ever smaller
+// address-space limits. What it said and how it ended must be the truth: a non-zero exit that
+// names what failed, a number taken exactly or refused, a text kept or refused, never a signal.
+// One test process runs a whole kind of row.
 #include "tests/Programs/ProgramTable/ProgramRun.h"
 #include "tests/Programs/ProgramTable/ProgramTable.h"
 #include "tests/support/AddressSpaceLimit.h"
@@ -186,6 +187,32 @@ TEST(ProgramTable, AFileThatCannotBeWrittenFailsTheRunAndIsNamed)
             }
         }
     }));
+}
+
+TEST(ProgramTable, OutputThatCannotBeWrittenFailsTheRunAndIsSaid)
+{
+    std::vector<std::function<void()>> checks;
+    for (const ProgramRows& program : Programs())
+        checks.push_back([&program] {
+            // A program that runs until it is stopped is stopped on what it prints.
+            if (!program.Usual.StopAfter.empty())
+                return;
+            SCOPED_TRACE(program.Name);
+            Placed run = Prepared(program, "");
+            const RunOutcome printed = run.Run(program.Usual);
+            SCOPED_TRACE(run.Shown(program.Usual));
+            ASSERT_TRUE(EndedWithAnExit(printed)) << Said(printed);
+            if (printed.Output.empty() || printed.ExitCode != 0)
+                return;
+            // The same work again, its listing going to a disk that is full.
+            RunBounds bounds;
+            bounds.FullOutput = true;
+            RunOutcome outcome = Prepared(program, "").Run(program.Usual, bounds);
+            EXPECT_TRUE(EndedWithAnExit(outcome) && outcome.ExitCode != 0) << Said(outcome);
+            EXPECT_NE(outcome.Errors.find("standard output"), std::string::npos)
+                << "the lost output is not named: " << Said(outcome);
+        });
+    CheckInParallel(checks);
 }
 
 struct Extremes

@@ -73,6 +73,8 @@ TEST(RegistryTool, BadInputGetsAClearErrorAndChangesNothing)
         {{"set", "HKLM\\System\\Tool", "Kept", "uint64", " -1"}, 1, "not a uint64 value:  -1"},
         {{"set", "HKLM\\System\\Tool", "Kept", "double", "1e999"}, 1, "not a double value: 1e999"},
         {{"set", "HKLM\\System\\Tool", "Kept", "double", "1e-999"}, 1, "not a double value: 1e-999"},
+        // Beyond a float's smallest subnormal, as 1e-999 is beyond a double's: not stored as 0.
+        {{"set", "HKLM\\System\\Tool", "Kept", "float", "1e-50"}, 1, "not a float value: 1e-50"},
         {{"set", "HKLM\\System\\Tool", "Kept", "binary", "abc"}, 1, "not an even number of hexadecimal digits"},
         {{"set", "HKXX\\System", "Kept", "dword", "1"}, 1, "not a key"},
         {{"set", "HKLM\\\\System", "Kept", "dword", "1"}, 1, "bad key path"},

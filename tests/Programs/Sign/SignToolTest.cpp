@@ -2,6 +2,7 @@
 // public key and against a folder of trusted keys; a tampered file and a stranger's key
 // refused; and a secret key never replaced nor readable by others.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -97,17 +98,40 @@ TEST_F(SignTool, ANewKeyThatFailsLeavesNothingBehind)
 {
     const std::string newSecret = root + "/new.secret";
     fs::create_directory(root + "/folder");
+    // What is not a regular file is not replaced by one: a device (as /dev/stdout names one), a
+    // FIFO or a link the user named is left as it is.
+    const std::string fifo = root + "/fifo.pub", link = root + "/link.pub";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(file, link);
     for (const std::string& publicPath :
-         {root + "/missing/new.pub", root + "/folder", std::string("/proc/version"), newSecret})
+         {root + "/missing/new.pub", root + "/folder", std::string("/proc/version"), newSecret, fifo, link})
     {
         ProgramResult failed = Sign({"new-key", newSecret, publicPath});
         EXPECT_EQ(failed.ExitCode, 1) << publicPath;
         EXPECT_NE(failed.Errors.find(publicPath), std::string::npos) << failed.Errors;
         EXPECT_FALSE(fs::exists(newSecret)) << "after " << publicPath << ": " << failed.Errors;
     }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(fs::file_size(file), 21u) << "the link's file is left as it was";
     ProgramResult again = Sign({"new-key", newSecret, root + "/new.pub"});
     EXPECT_EQ(again.ExitCode, 0) << again.Errors;
     EXPECT_EQ(fs::file_size(newSecret), 64u);
+}
+
+// A disk without room for the secret key: the failure says why, and leaves nothing.
+TEST_F(SignTool, AKeyTheDiskHasNoRoomForIsRefusedWithTheReason)
+{
+    const std::string newSecret = root + "/new.secret";
+    ProgramResult failed;
+    {
+        TestSupport::FullDisk full;
+        failed = Sign({"new-key", newSecret, root + "/new.pub"});
+    }
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_EQ(failed.Errors, "tolvar-sign: cannot write " + newSecret + ": File too large\n");
+    EXPECT_FALSE(fs::exists(newSecret));
+    EXPECT_FALSE(fs::exists(root + "/new.pub"));
 }
 
 TEST_F(SignTool, NeverReplacesASecretKeyAndRefusesWhatIsNotOne)

@@ -50,6 +50,10 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
     const std::string panel = TestSupport::SourcePath("Panel/Panel/Skin");
     const std::string empty = (root / "empty").string();
     const std::string png = (root / "drawn.png").string();
+    // A picture that cannot be written into what its path names (a full device, here through a
+    // link) leaves that in place: a device or a FIFO named by root is not removed.
+    const std::string full = (root / "full.png").string();
+    fs::create_symlink("/dev/full", full);
     const struct
     {
         std::vector<std::string> arguments;
@@ -71,6 +75,7 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         {{"render", panel, "mainControl", png}, {panel, "the class \"ControlPanel.MainControl\"", "cannot be made"}},
         {{"render", controls, "pictureButton", "/nonexistent/drawn.png"},
          {"/nonexistent/drawn.png", "the PNG file could not be written"}},
+        {{"render", controls, "pictureButton", full}, {full, "the PNG file could not be written"}},
         {{"dump", (root / "broken-xml").string()},
          {(root / "broken-xml/Skins.xml").string() + ": unclosed token at line 3"}},
         {{"generate", empty}, {empty, "application description not found"}},
@@ -102,6 +107,7 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         for (const char* internal : {"Runtime Error", "skin: no JSON description", "no X display", "[json.exception"})
             EXPECT_EQ(result.Errors.find(internal), std::string::npos) << result.Errors;
     }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(full))) << "the failed picture removed what was there";
 }
 
 // A picture drawn without an image its parts name, which cannot be read, is written, and the

@@ -170,6 +170,32 @@ TEST_F(ExternalClock, IsChosenFollowedLostAndLeftAgain)
     EXPECT_EQ(GetU32(server, Dev::Guid, Dev::ClockStatus), ClockStatusValid);
 }
 
+// A clock that is lost reads no rate; the one it comes back at is new whatever it is, the
+// lowest too (which a reading of no rate is nearest), and the engine follows it.
+TEST_F(ExternalClock, ComesBackAfterALossAtAnyRateAndIsFollowed)
+{
+    KsEnabledEvent changed(server, Dev::Guid, Dev::ChangedEvent);
+    ASSERT_EQ(changed.Error(), ERROR_SUCCESS);
+    ASSERT_EQ(server.Set(Dev::Guid, Dev::ClockSourceSelect, ClockSourceSelectData{0, 2, 1}), ERROR_SUCCESS);
+    ASSERT_EQ(GetU32(server, Dev::Guid, Dev::SampleRate), 96000u);
+    Stepping stepping;
+    for (const char* rate : {"44100", "48000", "44100"})
+    {
+        SCOPED_TRACE(rate);
+        changed.Signalled(0);
+        ASSERT_EQ(host.Ask("pedal " + instance + " external-valid=off").rfind("ok ", 0), 0u);
+        ASSERT_TRUE(ClockStatusBecomes(changed, ClockStatusNoValidClock)) << "the loss is reported";
+        ASSERT_EQ(host.Ask("pedal " + instance + " external-rate=" + rate + " external-valid=on").rfind("ok ", 0), 0u);
+        ULONG status = ClockStatusNoValidClock;
+        while (status == ClockStatusNoValidClock && changed.Signalled(30000))
+            status = GetU32(server, Dev::Guid, Dev::ClockStatus);
+        EXPECT_EQ(status, static_cast<ULONG>(ClockStatusValid))
+            << "the clock's return at another rate than the engine's";
+        EXPECT_EQ(GetU32(server, Dev::Guid, Dev::SampleRate), std::stoul(rate));
+        EXPECT_TRUE(PedalSays(std::string("rate=") + rate));
+    }
+}
+
 // While the pedal is powered down nothing can reach its clock selector: a switch to the internal
 // clock asked meanwhile, by a client or by an ASIO host, is refused rather than taken and then
 // undone by the resume, which selects the external clock again.
