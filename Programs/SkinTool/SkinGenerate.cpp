@@ -24,7 +24,8 @@ HRESULT GenerateSkinCode(const StringW& root, std::string& report)
     // does; then every file is written in one commit: a refused or failed run leaves the root as
     // it was.
     SkinUtils::GeneratedFiles generated;
-    if (const SkinUtils::GeneratorResult check = SkinUtils::RenderGeneratedFiles(*factory, frameworkClassNames, generated);
+    if (const SkinUtils::GeneratorResult check =
+            SkinUtils::RenderGeneratedFiles(*factory, frameworkClassNames, generated);
         check.code < 0)
     {
         report = "refused, nothing written:\n" + check.message + "\n";

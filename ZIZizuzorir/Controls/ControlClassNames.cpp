@@ -83,6 +83,11 @@ std::string GeneratedClassRefusal(const std::string& className)
     const std::string stem = className.substr(1);
     if (stem.size() + 4 > kMaxSkeletonFileNameBytes)
         return "its skeleton's file name would be longer than " + std::to_string(kMaxSkeletonFileNameBytes) + " bytes";
+    // Generated code names each class's handle "<class without L>RCPtr" (LabelRCPtr, a
+    // skeleton's FooRCPtr): a class of such a name would be a handle.
+    if (std::string_view(className).substr(1).size() > 5 &&
+        std::string_view(className).substr(className.size() - 5) == "RCPtr")
+        return InQuotes(className) + " reads as the name of a handle of generated code (\"<class>RCPtr\")";
     if (ReadsAsTypeOrMacro(className))
         return InQuotes(className) +
                " reads as the name of a type or macro of the headers generated code includes (upper case throughout, "

@@ -27,10 +27,9 @@ inline TestSupport::ProgramResult RunGeneratedCodeCompiler(const std::filesystem
     std::vector<std::string> arguments;
     for (std::string flag; flags >> flag;)
         arguments.push_back(flag);
-    arguments.insert(arguments.end(),
-                     {"-iquote", (skinSourceRoot / "AppSkins/SkeletonSources").string(), "-iquote",
-                      (skinSourceRoot / "GeneratedCode").string(),
-                      "-I" + TestSupport::SourcePath("ZIZizuzorir/ControlBase")});
+    arguments.insert(arguments.end(), {"-iquote", (skinSourceRoot / "AppSkins/SkeletonSources").string(), "-iquote",
+                                       (skinSourceRoot / "GeneratedCode").string(),
+                                       "-I" + TestSupport::SourcePath("ZIZizuzorir/ControlBase")});
     arguments.insert(arguments.end(), mode.begin(), mode.end());
     arguments.push_back(source.string());
     return TestSupport::RunProgram(compiler, arguments);

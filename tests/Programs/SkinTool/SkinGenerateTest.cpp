@@ -7,6 +7,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
+#include "ZIZizuzorir/Controls/GeneratedCodeClasses.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -289,16 +290,20 @@ TEST(SkinGenerate, AnyFileThatCannotBeWrittenFailsTheRunWritingNothing)
     const struct
     {
         const char* blocked; // made a folder holding a file, or a file when it ends in "/"
-        const char* named;   // the file the error names, below the root, and why
+        const char* named;   // the line that names the file, below the root, and why
     } cases[] = {
-        {"AppSkins/Application.classes", "AppSkins/Application.classes: a folder is in the file's place"},
+        // The class list is read first, and its reader refuses a folder.
+        {"AppSkins/Application.classes", "AppSkins/Application.classes: a folder, not a regular file"},
         {"GeneratedCode/ControlClassRegistrations.h",
-         "GeneratedCode/ControlClassRegistrations.h: a folder is in the file's place"},
-        {"GeneratedCode/AppControls_pch.h", "GeneratedCode/AppControls_pch.h: a folder is in the file's place"},
-        {"AppSkins/SkeletonSources/MyPanel.cpp", "AppSkins/SkeletonSources/MyPanel.cpp: a folder is in the file's place"},
-        {"AppSkins/SkeletonSources/MyButton.h", "AppSkins/SkeletonSources/MyButton.h: a folder is in the file's place"},
-        {"GeneratedCode/", "GeneratedCode/AppControls_pch.h: Not a directory"},
-        {"AppSkins/SkeletonSources/", "AppSkins/SkeletonSources/MyButton.cpp: Not a directory"},
+         "nothing written: GeneratedCode/ControlClassRegistrations.h: a folder is in the file's place"},
+        {"GeneratedCode/AppControls_pch.h",
+         "nothing written: GeneratedCode/AppControls_pch.h: a folder is in the file's place"},
+        {"AppSkins/SkeletonSources/MyPanel.cpp",
+         "nothing written: AppSkins/SkeletonSources/MyPanel.cpp: a folder is in the file's place"},
+        {"AppSkins/SkeletonSources/MyButton.h",
+         "nothing written: AppSkins/SkeletonSources/MyButton.h: a folder is in the file's place"},
+        {"GeneratedCode/", "nothing written: GeneratedCode/AppControls_pch.h: Not a directory"},
+        {"AppSkins/SkeletonSources/", "nothing written: AppSkins/SkeletonSources/MyButton.cpp: Not a directory"},
     };
     for (const auto& c : cases)
     {
@@ -318,8 +323,7 @@ TEST(SkinGenerate, AnyFileThatCannotBeWrittenFailsTheRunWritingNothing)
         const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
         auto result = Generate(root);
         EXPECT_EQ(result.ExitCode, 1);
-        EXPECT_NE(result.Errors.find(std::string("\nnothing written: ") + c.named + "\n"), std::string::npos)
-            << result.Errors;
+        EXPECT_NE(result.Errors.find(std::string("\n") + c.named + "\n"), std::string::npos) << result.Errors;
         EXPECT_EQ(result.Errors.find(root.string() + "/"), std::string::npos) << "a path in full: " << result.Errors;
         EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "the run changed the root";
     }
@@ -485,8 +489,9 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
         if (result.Errors.find("class \"" + name + "\"") != std::string::npos)
             refused.insert(name);
     EXPECT_EQ(result.ExitCode, 1) << result.Errors;
-    for (const char* expected : {"Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "StringTables", "stringtables", "ONG_MAX",
-                                 "C_ALL", "CONTROL", "ControlFactory", "ONG", "PARAM", "RESULT", "PVOID", "ANGID"})
+    for (const char* expected :
+         {"Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "StringTables", "stringtables", "ONG_MAX", "C_ALL", "CONTROL",
+          "ControlFactory", "ONG", "PARAM", "RESULT", "PVOID", "ANGID", "abelRCPtr", "istBoxRCPtr"})
         EXPECT_EQ(refused.count(expected), 1u) << expected << " in\n" << result.Errors;
     EXPECT_EQ(refused.count("B" + std::string(230, 'b')), 0u) << result.Errors;
     EXPECT_EQ(refused.count("C" + std::string(231, 'c')), 1u) << result.Errors;
@@ -511,11 +516,15 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
     for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
         EXPECT_TRUE(files.insert(Lower(file)).second) << file << " and another differ only in letter case";
 
-    // A registered class without a skeleton is the application's to write, as it would by hand.
+    // A registered class without a skeleton, and not one generated code has, is the application's
+    // to write, as it would by hand.
     std::string handWritten;
+#define VX_GENERATED_CODE_CLASS_NAME(name) "L" #name,
+    const std::set<std::string> frameworks = {VX_GENERATED_CODE_CLASSES(VX_GENERATED_CODE_CLASS_NAME)};
+#undef VX_GENERATED_CODE_CLASS_NAME
     for (const std::string& className : registered)
         if (!fs::exists(root / "AppSkins/SkeletonSources" / (className.substr(1) + ".h")) &&
-            className != "LTreeViewItem" && className != "LControl")
+            !frameworks.count(className))
             handWritten += "class " + className + " : public LControl\n{\npublic:\n\tusing LControl::LControl;\n};\n";
     auto compiled = CompileEverything(root, "#include \"StringTables.h\"\n" + handWritten + kRegistrations);
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors << registrations;

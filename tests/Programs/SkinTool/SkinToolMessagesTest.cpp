@@ -65,7 +65,7 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         {{"dump", empty}, {empty, "application description not found", empty + "/StringTables.xml"}},
         {{"save", empty, (root / "fresh").string()}, {empty, "application description not found"}},
         {{"save", fixture, (root / "blocked").string()},
-         {(root / "blocked/AppSkins").string(), "could not be saved", "Not a directory"}},
+         {(root / "blocked").string(), "could not be saved: AppSkins/", "Not a directory"}},
         {{"render", empty, "pictureButton", png}, {empty, "application description not found"}},
         {{"render", controls, "noSuchControl", png}, {controls, "noSuchControl", "no top-level control of that name"}},
         {{"render", panel, "mainControl", png}, {panel, "the class \"ControlPanel.MainControl\"", "cannot be made"}},

@@ -413,8 +413,8 @@ TEST_P(AppEditorExportFault, IsShownAndKeepsTheMarks)
 
 const ExportFault kExportFaults[] = {
     {"the string-id header's place taken by a folder",
-     [](const fs::path& root) { fs::create_directories(root / "GeneratedCode/StringTables.h"); },
-     "writing the files", false},
+     [](const fs::path& root) { fs::create_directories(root / "GeneratedCode/StringTables.h"); }, "writing the files",
+     false},
     {"a class list that is no JSON",
      [](const fs::path& root) { std::ofstream(root / "AppSkins/Application.classes") << "{ \"classes\": ["; },
      "checking the generated code", true},
@@ -455,7 +455,8 @@ TEST_F(AppEditor, AnyFileOfAnExportFailingToBeWrittenLeavesTheFolderAsItWas)
         failed.insert(below);
         EXPECT_LT(result, 0);
         ASSERT_EQ(ok.asked.size(), 1u);
-        EXPECT_EQ(ok.asked[0].first, "The export stopped while writing the files:\n" + below + ": failed to write file");
+        EXPECT_EQ(ok.asked[0].first,
+                  "The export stopped while writing the files:\n" + below + ": failed to write file");
         EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the failed export changed the folder";
     }
     for (const char* file : {"AppSkins/Application.dsc", "GeneratedCode/StringTables.h", "AppSkins/Application.classes",

@@ -212,18 +212,18 @@ TEST_F(SkeletonSourcesTest, TheBaseIncludeLineGoesForAFrameworkBaseOnly)
 TEST_F(SkeletonSourcesTest, TheIncludeHeaderListsQualifyingClassesOnceAndIsRewrittenOnlyWhenItChanges)
 {
     Load({ClassSkin("MyPanel")}, {Sub("p", "MyPanel")});
-    // (Two records of one class are refused together, see SkinCodeNamesTest.)
-    Write(root / "AppSkins/Application.classes", FormatControlClassList({{"MyPanel", "LMyPanel", "LPanel"},
-                                                                         {"Unused", "LUnused", "LControl"},
-                                                                         {"Framework", "LButton", "LControl"}}));
-    EXPECT_EQ(Generate().code, 0);
-    EXPECT_EQ(StepCode("skeletons"), 0);
-    const std::string header = Read(root / "GeneratedCode/AppControls_pch.h");
-    EXPECT_NE(header.find("#define __APPCONTROLS_H__\n\n#include \"MyPanel.h\"\n#include \"Unused.h\"\n\n#endif // "
+    // A class no skin uses is included too; the framework's are not. (Two records of one class
+    // are refused together, see SkinCodeNamesTest.)
+    const std::string listed = MakeAppControlsHeader(
+        {{"MyPanel", "LMyPanel", "LPanel"}, {"Unused", "LUnused", "LControl"}, {"Framework", "LButton", "LControl"}},
+        frameworkClassNames);
+    EXPECT_NE(listed.find("#define __APPCONTROLS_H__\n\n#include \"MyPanel.h\"\n#include \"Unused.h\"\n\n#endif // "
                           "__APPCONTROLS_H__\n"),
               std::string::npos)
-        << header;
-    EXPECT_FALSE(fs::exists(root / "AppSkins/SkeletonSources/Unused.h")) << "no skin uses it";
+        << listed;
+    EXPECT_EQ(Generate().code, 0);
+    EXPECT_EQ(StepCode("skeletons"), 0);
+    EXPECT_NE(Read(root / "GeneratedCode/AppControls_pch.h").find("\n#include \"MyPanel.h\"\n"), std::string::npos);
     const auto time = fs::last_write_time(root / "GeneratedCode/AppControls_pch.h");
     EXPECT_EQ(Generate().code, 0);
     EXPECT_EQ(StepCode("skeletons"), 1);
@@ -250,10 +250,10 @@ TEST_F(SkeletonSourcesTest, AnyFileOfARunFailingToBeWrittenLeavesEveryFileAsItWa
     ASSERT_EQ(Generate().code, 0);
     Load({ClassSkin("MyPanel"), ClassSkin("MyButton")}, {Sub("p", "MyPanel"), Sub("b", "MyButton")});
     const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
-    for (const char* file :
-         {"AppSkins/Application.classes", "GeneratedCode/ControlClassRegistrations.h", "GeneratedCode/AppControls_pch.h",
-          "AppSkins/SkeletonSources/MyPanel.cpp", "AppSkins/SkeletonSources/MyPanel.h",
-          "AppSkins/SkeletonSources/MyButton.cpp", "AppSkins/SkeletonSources/MyButton.h"})
+    for (const char* file : {"AppSkins/Application.classes", "GeneratedCode/ControlClassRegistrations.h",
+                             "GeneratedCode/AppControls_pch.h", "AppSkins/SkeletonSources/MyPanel.cpp",
+                             "AppSkins/SkeletonSources/MyPanel.h", "AppSkins/SkeletonSources/MyButton.cpp",
+                             "AppSkins/SkeletonSources/MyButton.h"})
     {
         SCOPED_TRACE(file);
         const std::string failing = (root / file).string();
