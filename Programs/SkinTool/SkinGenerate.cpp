@@ -1,6 +1,7 @@
 #include "Programs/SkinTool/SkinGenerate.h"
 
 #include "ZIZizuzorir/Application/ControlTypes.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/CodeGeneratorSteps.h"
 
@@ -20,24 +21,24 @@ HRESULT GenerateSkinCode(const StringW& root, std::string& report)
         return E_FAIL;
     }
     // What a step would refuse is judged before any file is written, as the editor's export
-    // does: a refused run leaves the root as it was.
-    if (const SkinUtils::GeneratorResult check = SkinUtils::CheckCodeGeneratorSteps(*factory, frameworkClassNames);
+    // does; then every file is written in one commit: a refused or failed run leaves the root as
+    // it was.
+    SkinUtils::GeneratedFiles generated;
+    if (const SkinUtils::GeneratorResult check =
+            SkinUtils::RenderGeneratedFiles(*factory, frameworkClassNames, generated);
         check.code < 0)
     {
         report = "refused, nothing written:\n" + check.message + "\n";
         return E_FAIL;
     }
-    HRESULT outcome = 0;
-    for (const SkinUtils::CodeGeneratorStep& step : SkinUtils::CodeGeneratorSteps(*factory, frameworkClassNames))
+    std::string failure;
+    if (JsonSkinWriter::SaveFiles(root, generated.files, &failure) < 0)
     {
-        const SkinUtils::GeneratorResult result = step.run();
-        // A failure is told by its causes, one a line, not by its result code.
-        report += std::string(step.name) + ": " + (result.code < 0 ? "failed" : std::to_string(result.code)) + "\n";
-        if (!result.message.empty())
-            report += result.message + "\n";
-        if (result.code < 0)
-            outcome = E_FAIL;
+        report = "nothing written: " + failure + "\n";
+        return E_FAIL;
     }
-    return outcome;
+    for (const auto& [step, code] : generated.steps)
+        report += std::string(step) + ": " + std::to_string(code) + "\n";
+    return 0;
 }
 }

@@ -118,8 +118,10 @@ public:
     HRESULT LoadFromXmlSkins(const StringW& source, int32_t languageId);
     // Writes the descriptor into the JSON store's root folder (the one the last load set):
     // the store's result; E_FAIL, nothing written, without a skin source root. The factory's
-    // own descriptor is not touched.
-    HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor);
+    // own descriptor is not touched. The files `alongside` (text by path) are written in the
+    // same commit: all of them or, when anything fails, none.
+    HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
+                                      const std::map<std::string, std::string>* alongside = nullptr);
     // Why a save of what the last load gave would lose something: a skin it left out of the
     // description (GetSkinsLeftOut); empty when nothing.
     std::string DescribeLoss() const;

@@ -146,7 +146,8 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
     return result;
 }
 
-HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor)
+HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
+                                                   const std::map<std::string, std::string>* alongside)
 {
     mSaveError.clear();
     if (mSkinSourceRoot.IsEmpty())
@@ -154,7 +155,8 @@ HRESULT LControlFactory::SaveApplicationDescriptor(const RCPtr<LApplicationDescr
         mSaveError = "there is no skin source folder";
         return E_FAIL;
     }
-    return mJsonStore.SaveApplicationDescriptor(descriptor, JsonSkinStore::ApplicationDescriptionName(), &mSaveError);
+    return mJsonStore.SaveApplicationDescriptor(descriptor, JsonSkinStore::ApplicationDescriptionName(), &mSaveError,
+                                                alongside);
 }
 
 std::string LControlFactory::DescribeLoss() const

@@ -25,12 +25,13 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
 }
 
 HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,
-                                                 std::string* failure)
+                                                 std::string* failure,
+                                                 const std::map<std::string, std::string>* alongside)
 {
     // The header is made before any file is written and written with the skin files, so that a
     // save that cannot write it changes no file either.
     std::string reason;
-    JsonSkinWriter::RenderedFiles header;
+    JsonSkinWriter::RenderedFiles header = alongside ? *alongside : JsonSkinWriter::RenderedFiles();
     bool headerUnchanged = false;
     if (descriptor)
     {

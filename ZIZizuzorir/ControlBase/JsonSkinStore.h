@@ -39,9 +39,11 @@ public:
     // and the string-id header with them: 0, or 1 when the header was up to date already (it is
     // then left untouched); E_FAIL, with the reason logged and, when given, in `failure`. Every
     // check, the header's included, comes before any file is written: a save that fails changes
-    // no file unless a rename over a file failed.
+    // no file unless a rename over a file failed. The files `alongside` (text by path) are
+    // written with them, in the same commit.
     HRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,
-                                      std::string* failure = nullptr);
+                                      std::string* failure = nullptr,
+                                      const std::map<std::string, std::string>* alongside = nullptr);
 
     // "StringTables.h" in the generated-code folder of the skin source root: a constant
     // `SID_<id>` for every string id of the application, valued the id. 0 when written, 1

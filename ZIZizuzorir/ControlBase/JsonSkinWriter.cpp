@@ -143,7 +143,10 @@ void ForFile(const PendingSave& save, const std::string& path, const Step& step)
     }
     catch (const std::exception& error)
     {
-        throw std::runtime_error(BelowRoot(save, path) + ": " + ErrorText(error));
+        // The file system's own message names the paths in full: its cause alone is told.
+        const auto* system = dynamic_cast<const fs::filesystem_error*>(&error);
+        throw std::runtime_error(BelowRoot(save, path) + ": " +
+                                 (system ? system->code().message() : ErrorText(error)));
     }
 }
 
@@ -454,6 +457,14 @@ HRESULT JsonSkinWriter::SaveApplicationFiles(const RCPtr<LApplicationDescriptor>
                                              std::string* failure, const RenderedFiles* alongside)
 {
     return SaveOrRender(application, rootFolder, name, collectExternal, failure, nullptr, alongside);
+}
+
+HRESULT JsonSkinWriter::SaveFiles(const StringW& rootFolder, const RenderedFiles& files, std::string* failure)
+{
+    return RunSave("files", rootFolder, failure, nullptr, [&] {
+        for (const auto& [path, text] : files)
+            Render(path, text);
+    });
 }
 
 HRESULT JsonSkinWriter::RenderApplicationFiles(const RCPtr<LApplicationDescriptor>& application,

@@ -44,6 +44,11 @@ public:
     static HRESULT SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                         const StringW& name, bool collectExternal, std::string* failure = nullptr,
                                         const RenderedFiles* alongside = nullptr);
+    // Writes the files (text by path) as a save writes its own: each to a temporary file beside
+    // it, then all renamed over their files once every one is written. 0; E_FAIL, no file changed
+    // unless a rename over a file failed, with the reason (naming the file below the root) in
+    // `failure` when given.
+    static HRESULT SaveFiles(const StringW& rootFolder, const RenderedFiles& files, std::string* failure = nullptr);
     // The texts SaveApplicationFiles would write, by path, written nowhere (no folder made
     // either): two renderings differ exactly when two saves would write differently. 0; E_FAIL
     // with the one entry "" holding the reason.

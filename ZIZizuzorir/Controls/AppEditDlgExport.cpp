@@ -1,7 +1,7 @@
-// The application editor's export and its change test: the generated sources judged, the skin
-// files saved, then the generated sources written, each step checked, so that a failure is told
-// and leaves every mark as it was; and "changed" as "an export would write something else than
-// the last one".
+// The application editor's export and its change test: the generated sources judged, then
+// written with the skin files in one commit, so that a failure is told, changes no file and leaves
+// every mark as it was; and "changed" as "an export would write something else than the last
+// one".
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/BusyScope.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
@@ -55,7 +55,7 @@ HRESULT LAppEditDlg::Export()
 
 bool LAppEditDlg::RunExportSteps(std::string& step, std::string& message)
 {
-    step = "saving the skin files";
+    step = "writing the files";
     LControlFactory* factory = GetFactory();
     if (!factory)
     {
@@ -68,32 +68,23 @@ bool LAppEditDlg::RunExportSteps(std::string& step, std::string& message)
     const StringArrayT& frameworkClassNames = GetControlEnvironment().GetFrameworkClassNames();
     try
     {
-        // What the generator would refuse is known before a file is written: an export that
-        // would fail there leaves the skin files as well as the generated code as they were.
+        // What the generator would refuse is known before a file is written, and what it writes
+        // is written with the skin files in one commit: an export that fails anywhere leaves the
+        // skin files as well as the generated code as they were.
         step = "checking the generated code";
-        if (const SkinUtils::GeneratorResult check = SkinUtils::CheckCodeGeneratorSteps(*factory, frameworkClassNames);
+        SkinUtils::GeneratedFiles generated;
+        if (const SkinUtils::GeneratorResult check =
+                SkinUtils::RenderGeneratedFiles(*factory, frameworkClassNames, generated);
             check.code < 0)
         {
             message = check.message;
             return false;
         }
-        step = "saving the skin files";
-        if (factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()) < 0)
+        step = "writing the files";
+        if (factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor(), &generated.files) < 0)
         {
             message = factory->GetSaveError();
             return false;
-        }
-        for (const SkinUtils::CodeGeneratorStep& generator :
-             SkinUtils::CodeGeneratorSteps(*factory, frameworkClassNames))
-        {
-            step = std::string("writing the ") + generator.name;
-            const SkinUtils::GeneratorResult result = generator.run();
-            // Each step reads what the one before wrote: none runs after a failure.
-            if (result.code < 0)
-            {
-                message = result.message;
-                return false;
-            }
         }
     }
     catch (const std::exception& error)

@@ -96,6 +96,13 @@ std::string ControlClassListPath()
     return (std::filesystem::path(JsonSkin::ToUtf8(GetAppSkinsFolder())) / "Application.classes").string();
 }
 
+std::string BelowSkinSourceRoot(const std::string& path)
+{
+    const std::filesystem::path below =
+        std::filesystem::path(path).lexically_relative(JsonSkin::ToUtf8(GetSkinSourceRoot()));
+    return below.empty() || *below.begin() == ".." ? path : below.string();
+}
+
 void ParseControlClassList(const std::string& text, ControlClassList& list)
 {
     // The skin documents' own reader, so that a hand-edited list is bounded as they are.
@@ -151,10 +158,10 @@ GeneratorResult ReadControlClassList(ControlClassList& list)
         if (reason == "not found")
         {
             result.code = kClassListNotFound;
-            result.message = path + ": cannot be opened";
+            result.message = BelowSkinSourceRoot(path) + ": cannot be opened";
         }
         else
-            result.Fail(path + ": " + reason);
+            result.Fail(BelowSkinSourceRoot(path) + ": " + reason);
         return result;
     }
     const std::string text(bytes.begin(), bytes.end());
@@ -164,7 +171,7 @@ GeneratorResult ReadControlClassList(ControlClassList& list)
     }
     catch (const std::exception& refused)
     {
-        result.Fail(path + ": " + JsonSkin::ErrorText(refused));
+        result.Fail(BelowSkinSourceRoot(path) + ": " + JsonSkin::ErrorText(refused));
     }
     return result;
 }
@@ -195,25 +202,6 @@ GeneratorResult UpdatedControlClassList(const LControlFactory& factory, ControlC
             continue;
         records.emplace_back();
         GetControlClassInfo(name, index, factory, records.back());
-    }
-    return result;
-}
-
-GeneratorResult WriteControlClassList(const LControlFactory& factory)
-{
-    ControlClassList records;
-    GeneratorResult result = UpdatedControlClassList(factory, records);
-    if (result.code < 0)
-        return result;
-    try
-    {
-        const std::string path = ControlClassListPath();
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        JsonSkinWriter::WriteTextFile(path, FormatControlClassList(records));
-    }
-    catch (const std::exception& failed)
-    {
-        result.Fail(ControlClassListPath() + ": " + failed.what());
     }
     return result;
 }

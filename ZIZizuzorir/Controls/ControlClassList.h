@@ -66,6 +66,9 @@ constexpr size_t kMaxClassListBytes = 16 * 1024 * 1024;
 
 // "<application skins folder>/Application.classes"; the empty text without a skin source root.
 std::string ControlClassListPath();
+// The path as messages name a file of the generator: below the skin source root
+// ("AppSkins/Application.classes"), or whole when it lies elsewhere.
+std::string BelowSkinSourceRoot(const std::string& path);
 // The records of the file's text, in file order: the object's "classes" elements, each an
 // object whose "Name", "C++ Class" and "C++ Base Class" are strings; a top level that is not
 // an object, or has no "classes", holds none. Raises the JSON reader's error (a std::exception)
@@ -82,12 +85,9 @@ std::string FormatControlClassList(const ControlClassList& list);
 GeneratorResult ReadControlClassList(ControlClassList& list);
 // ReadControlClassList with a file that cannot be opened read as no records: 0 then.
 GeneratorResult ReadControlClassListOrNone(ControlClassList& list);
-// The records the file would hold once brought up to date (below), nothing written: 0, or the
-// read's failure with no records.
+// The records the file holds once brought up to date with the class names of every control
+// descriptor, nothing written: records of classes still used keep their place and their hand
+// edits, unused ones go, new ones follow, sorted; the framework's "Framework." classes are left
+// out. 0, or the read's failure with no records.
 GeneratorResult UpdatedControlClassList(const LControlFactory& factory, ControlClassList& records);
-// Brings the file up to date with the class names of every control descriptor: records of
-// classes still used keep their place and their hand edits, unused ones go, new ones follow,
-// sorted; the framework's "Framework." classes are left out. 0; a failure (nothing written)
-// without a root, for a malformed file or when it cannot be written.
-GeneratorResult WriteControlClassList(const LControlFactory& factory);
 }

@@ -38,15 +38,18 @@ std::string InQuotes(const std::string& text)
     return "\"" + JsonSkinStore::EscapeStringLiteral(text) + "\"";
 }
 
-// As the C headers name their macros: LONG_MAX, LC_ALL, L_tmpnam.
-bool ReadsAsMacro(const std::string& className)
+// As the headers generated code includes name their types and macros: upper case throughout
+// (the platform's LONG, LPARAM, LANGID; the C headers' LONG_MAX, LC_ALL), or "_" right after the
+// L (L_tmpnam). A class of such a name would be that type or macro, or would be made one by a
+// header a later build includes.
+bool ReadsAsTypeOrMacro(const std::string& className)
 {
     if (className.size() > 1 && className[1] == '_')
         return true;
-    bool lowerCase = false;
     for (char c : className)
-        lowerCase = lowerCase || (c >= 'a' && c <= 'z');
-    return !lowerCase && className.find('_') != std::string::npos;
+        if (c >= 'a' && c <= 'z')
+            return false;
+    return true;
 }
 
 // The names between the "::"s of a qualified name, a leading "::" left out: one for a name
@@ -80,8 +83,15 @@ std::string GeneratedClassRefusal(const std::string& className)
     const std::string stem = className.substr(1);
     if (stem.size() + 4 > kMaxSkeletonFileNameBytes)
         return "its skeleton's file name would be longer than " + std::to_string(kMaxSkeletonFileNameBytes) + " bytes";
-    if (ReadsAsMacro(className))
-        return InQuotes(className) + " reads as the name of a macro (upper case with \"_\", or \"_\" after the L)";
+    // Generated code names each class's handle "<class without L>RCPtr" (LabelRCPtr, a
+    // skeleton's FooRCPtr): a class of such a name would be a handle.
+    if (std::string_view(className).substr(1).size() > 5 &&
+        std::string_view(className).substr(className.size() - 5) == "RCPtr")
+        return InQuotes(className) + " reads as the name of a handle of generated code (\"<class>RCPtr\")";
+    if (ReadsAsTypeOrMacro(className))
+        return InQuotes(className) +
+               " reads as the name of a type or macro of the headers generated code includes (upper case throughout, "
+               "as LONG and LPARAM, or \"_\" after the L)";
     if (kFiles.count(Lower(stem)) > 0)
         return "its header " + InQuotes(stem + ".h") +
                " would stand in for the generated code's own, letter case ignored";

@@ -47,8 +47,10 @@ std::string GeneratedClassRefusal(const std::string& className);
 // generated code has already, each by its name with why. A record whose implementing class is
 // "L" followed by an identifier, and not a class generated code has, is refused when
 //  - its skeleton's file name would be longer than a file name may be;
-//  - the class reads as a macro's name: "_" right after the "L", or upper case with "_", as the
-//    C headers name theirs (LONG_MAX, LC_ALL);
+//  - the class reads as the name of a type or macro: upper case throughout, or "_" right after
+//    the "L", as the platform's and the C headers name theirs (LONG, LPARAM, LONG_MAX, LC_ALL);
+//  - the class reads as the name of a handle of generated code, "<class without L>RCPtr"
+//    (LabelRCPtr);
 //  - its header would be a generated header ("StringTables.h", "ControlClassRegistrations.h",
 //    "AppControls_pch.h") or the base's "Control.h", letter case ignored (a file system may
 //    ignore it), or the class would be another name of generated code (LControlFactory, whose

@@ -1,11 +1,7 @@
 #include "ZIZizuzorir/Controls/ControlClassRegistrations.h"
 
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
-#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
-#include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/ControlClassNames.h"
-
-#include <filesystem>
 
 namespace VX::SkinUtils
 {
@@ -33,28 +29,5 @@ std::string FormatControlClassRegistrations(const ControlClassList& list, Genera
                 "\"), LControl::Create<" + record.implementingClass + ">);\n";
     }
     return text + "}\n";
-}
-
-GeneratorResult WriteControlClassRegistrations()
-{
-    ControlClassList list;
-    GeneratorResult result = ReadControlClassList(list);
-    if (result.code < 0)
-        return result;
-    const std::string text = FormatControlClassRegistrations(list, result);
-    const std::filesystem::path folder(JsonSkin::ToUtf8(GetGeneratedCodeFolder()));
-    try
-    {
-        std::filesystem::create_directories(folder);
-        const HRESULT written =
-            JsonSkinWriter::WriteTextFileIfChanged((folder / "ControlClassRegistrations.h").string(), text);
-        if (result.code == 0)
-            result.code = written;
-    }
-    catch (const std::exception& failed)
-    {
-        result.Fail((folder / "ControlClassRegistrations.h").string() + ": " + failed.what());
-    }
-    return result;
 }
 }

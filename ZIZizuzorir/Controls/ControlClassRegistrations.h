@@ -1,8 +1,8 @@
 #pragma once
 // "ControlClassRegistrations.h" in the generated code folder: a function that registers every
-// record of the class list with the control factory under its name, written from the class
-// list file and rewritten only when its text changes, so that what includes it is not rebuilt
-// for nothing. It compiles against "ZIZizuzorir/Controls/GeneratedCodeSupport.h", which it
+// record of the class list with the control factory under its name, made from the class list
+// and rewritten only when its text changes, so that what includes it is not rebuilt for
+// nothing. It compiles against "ZIZizuzorir/Controls/GeneratedCodeSupport.h", which it
 // includes, once the implementing classes are declared.
 #include "ZIZizuzorir/Controls/ControlClassList.h"
 
@@ -12,8 +12,4 @@ namespace VX::SkinUtils
 // generated class is refused (RefusedGeneratedClasses), is left out and named in `result`; names
 // are escaped as string literal contents.
 std::string FormatControlClassRegistrations(const ControlClassList& list, GeneratorResult& result);
-// Writes the header from the class list file: 0 written, 1 unchanged (file and time untouched).
-// The read's failure (nothing written); E_FAIL naming each record left out, the header
-// written all the same; E_FAIL when it cannot be written.
-GeneratorResult WriteControlClassRegistrations();
 }

@@ -56,21 +56,6 @@ std::string Quoted(const std::string& text)
 {
     return "\"" + JsonSkinStore::EscapeStringLiteral(text) + "\"";
 }
-
-// Writes the file whole; a failure is named in the result. True when written.
-bool WriteFile(const fs::path& path, const std::string& text, GeneratorResult& result)
-{
-    try
-    {
-        JsonSkinWriter::WriteTextFile(path.string(), text);
-        return true;
-    }
-    catch (const std::exception& failed)
-    {
-        result.Fail(path.string() + ": " + failed.what());
-        return false;
-    }
-}
 }
 
 void ReplacePlaceholder(std::string& text, const std::string& placeholder, const std::string& value)
@@ -265,43 +250,5 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
                              MakeSkeletonHeader(headerTemplate, record, children, frameworkClassNames)});
     }
     return skeletons;
-}
-
-GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const StringArrayT& frameworkClassNames)
-{
-    ControlClassList list;
-    // A missing class list has no records; a malformed one stops the run.
-    GeneratorResult result = ReadControlClassListOrNone(list);
-    if (result.code < 0)
-        return result;
-    const fs::path folder = fs::path(JsonSkin::ToUtf8(GetAppSkinsFolder())) / "SkeletonSources";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder))
-    {
-        result.Fail(folder.string() + ": the skeleton folder cannot be made");
-        return result;
-    }
-    for (const SkeletonFiles& skeleton : PlanSkeletonSources(factory, list, frameworkClassNames, result))
-        if (WriteFile(folder / (skeleton.stem + ".cpp"), skeleton.source, result))
-            WriteFile(folder / (skeleton.stem + ".h"), skeleton.header, result);
-    const fs::path generated(JsonSkin::ToUtf8(GetGeneratedCodeFolder()));
-    if (!fs::is_directory(generated, error))
-    {
-        result.Fail(generated.string() + ": the generated code folder is missing; AppControls_pch.h not written");
-        return result;
-    }
-    try
-    {
-        const HRESULT written = JsonSkinWriter::WriteTextFileIfChanged(
-            (generated / "AppControls_pch.h").string(), MakeAppControlsHeader(list, frameworkClassNames));
-        if (result.code == 0)
-            result.code = written;
-    }
-    catch (const std::exception& failed)
-    {
-        result.Fail((generated / "AppControls_pch.h").string() + ": " + failed.what());
-    }
-    return result;
 }
 }

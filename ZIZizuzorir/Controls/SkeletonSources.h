@@ -63,10 +63,4 @@ struct SkeletonFiles
 // nothing written: records and children left out and missing templates are named in `result`.
 std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, const ControlClassList& list,
                                                const StringArrayT& frameworkClassNames, GeneratorResult& result);
-// Runs the generator over the factory's application description: 0, or 1 when
-// "AppControls_pch.h" was unchanged. Failures (each named in the message): no skin source
-// root, a malformed class list or a skeleton folder that cannot be made (nothing written);
-// records and children left out, templates missing or empty, files that cannot be written, a
-// missing generated code folder (the skeletons are written all the same).
-GeneratorResult GenerateSkeletonSources(const LControlFactory& factory, const StringArrayT& frameworkClassNames);
 }

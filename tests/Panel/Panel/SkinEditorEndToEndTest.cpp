@@ -547,10 +547,10 @@ TEST_F(SkinEditorEndToEnd, AChangeOfOnlyASkinsFontHoldsThePanelUntilExportedAndT
     ExpectRestartedAs(edited);
 }
 
-// A folder where "StringTables.h" must go: the export stops there with the error box, runs no
-// generator step and leaves every file as it was or as the export writes it; the editor keeps
-// "(*)" and neither it nor the panel closes. With the obstacle gone the export goes through and
-// the panel closes.
+// A folder where "StringTables.h" must go, then one where the registrations must go: each export
+// stops with the error box, which names the file below the skin folder and why, and leaves every
+// file as it was, the skin files and the generated code alike; the editor keeps "(*)" and neither
+// it nor the panel closes. With the obstacles gone the export goes through and the panel closes.
 TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilAnExportSucceeds)
 {
     StartEditor();
@@ -577,23 +577,27 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
     Platform::TypeKey(VK_RETURN);
     EXPECT_TRUE(Eventually([] { return !Shown(kExportFailedTitle); }, kPanelWait));
     EXPECT_EQ(EditorTitle(), kChangedEditorTitle);
-    const std::map<std::string, std::string> failed = Files(folder);
-    for (const char* generated : {kClassList, kRegistrations, kPrecompiledHeader})
-        EXPECT_EQ(failed.count(generated), 0u) << generated << ": no generator step";
+    EXPECT_TRUE(Files(folder) == before) << "the failed export changed a file";
     EXPECT_FALSE(fs::exists(folder / kSkeletons));
     ExpectClosingRefused();
 
+    // The registrations' place taken, after the skin files and the string-id header would be
+    // written: the skin files keep their bytes too.
     fs::remove(folder / kStringTables);
+    fs::create_directories(folder / kRegistrations);
+    Export();
+    const std::string failed = AnswerBox(kExportFailedTitle);
+    EXPECT_NE(failed.find("The export stopped while writing the files:"), std::string::npos) << failed;
+    EXPECT_NE(failed.find(std::string(kRegistrations) + ": a folder is in the file's place"), std::string::npos)
+        << failed;
+    EXPECT_EQ(failed.find(skin + "/"), std::string::npos) << "a path in full: " << failed;
+    EXPECT_EQ(EditorTitle(), kChangedEditorTitle);
+    EXPECT_TRUE(Files(folder) == before) << "the failed export changed a file";
+
+    fs::remove(folder / kRegistrations);
     Export();
     ASSERT_TRUE(Eventually([] { return Shown(kEditorTitle); }, kPanelWait)) << EditorTitle();
-    const std::map<std::string, std::string> exported = Files(folder);
-    for (const auto& [file, bytes] : failed)
-    {
-        auto old = before.find(file);
-        auto now = exported.find(file);
-        EXPECT_TRUE((old != before.end() && old->second == bytes) || (now != exported.end() && now->second == bytes))
-            << file << " is neither old nor new";
-    }
+    EXPECT_TRUE(Files(folder) != before) << "the export wrote";
     PressAltF4OnThePanel();
     EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }

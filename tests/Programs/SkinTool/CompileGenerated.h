@@ -15,8 +15,11 @@
 
 namespace SkinToolTest
 {
-inline TestSupport::ProgramResult CompileGenerated(const std::filesystem::path& skinSourceRoot,
-                                                   const std::filesystem::path& source)
+// The compiler run over the source with those flags and `mode` ("-fsyntax-only", or "-E" to read
+// what the headers define).
+inline TestSupport::ProgramResult RunGeneratedCodeCompiler(const std::filesystem::path& skinSourceRoot,
+                                                           const std::filesystem::path& source,
+                                                           const std::vector<std::string>& mode)
 {
     std::ifstream flags(GENERATED_CODE_COMPILER);
     std::string compiler;
@@ -24,10 +27,17 @@ inline TestSupport::ProgramResult CompileGenerated(const std::filesystem::path& 
     std::vector<std::string> arguments;
     for (std::string flag; flags >> flag;)
         arguments.push_back(flag);
-    arguments.insert(arguments.end(),
-                     {"-iquote", (skinSourceRoot / "AppSkins/SkeletonSources").string(), "-iquote",
-                      (skinSourceRoot / "GeneratedCode").string(),
-                      "-I" + TestSupport::SourcePath("ZIZizuzorir/ControlBase"), "-fsyntax-only", source.string()});
+    arguments.insert(arguments.end(), {"-iquote", (skinSourceRoot / "AppSkins/SkeletonSources").string(), "-iquote",
+                                       (skinSourceRoot / "GeneratedCode").string(),
+                                       "-I" + TestSupport::SourcePath("ZIZizuzorir/ControlBase")});
+    arguments.insert(arguments.end(), mode.begin(), mode.end());
+    arguments.push_back(source.string());
     return TestSupport::RunProgram(compiler, arguments);
+}
+
+inline TestSupport::ProgramResult CompileGenerated(const std::filesystem::path& skinSourceRoot,
+                                                   const std::filesystem::path& source)
+{
+    return RunGeneratedCodeCompiler(skinSourceRoot, source, {"-fsyntax-only"});
 }
 }

@@ -1,18 +1,22 @@
 // `tolvar-skin generate` run as the separate program it is over a root of the test's own: the
 // files it writes, a second run that changes nothing, hand edits kept, hostile class lists, a
-// malformed one, and a skeleton folder that cannot be made.
+// malformed one, each file it writes made impossible to write, and class names of every kind.
 #include "tests/support/FolderContents.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
+#include "ZIZizuzorir/Controls/GeneratedCodeClasses.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -278,18 +282,51 @@ TEST(SkinGenerate, AMalformedClassListReturnsTheReadersMessageAndChangesNoFile)
         EXPECT_EQ(SkinToolTest::ReadText((root / file).string()), bytes[file]) << file;
 }
 
-TEST(SkinGenerate, AFileWhereTheSkeletonFolderMustBeFailsTheSkeletonStepOnly)
+// Each file the run writes made impossible to write in turn (a folder in its place, a file where
+// its folder must be): the run fails naming that file below the root and why, and writes nothing,
+// the files it would write before or after that one included.
+TEST(SkinGenerate, AnyFileThatCannotBeWrittenFailsTheRunWritingNothing)
 {
-    const fs::path root = Root("generate-blocked");
-    fs::create_directories(root / "AppSkins");
-    Write(root / "AppSkins/SkeletonSources", "not a folder");
-    auto result = Generate(root);
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_NE(result.Errors.find("skeletons: failed\n"), std::string::npos) << result.Errors;
-    EXPECT_NE(result.Errors.find("the skeleton folder cannot be made"), std::string::npos) << result.Errors;
-    EXPECT_TRUE(fs::exists(root / "AppSkins/Application.classes"));
-    EXPECT_TRUE(fs::exists(root / "GeneratedCode/ControlClassRegistrations.h"));
-    EXPECT_EQ(SkinToolTest::ReadText((root / "AppSkins/SkeletonSources").string()), "not a folder");
+    const struct
+    {
+        const char* blocked; // made a folder holding a file, or a file when it ends in "/"
+        const char* named;   // the line that names the file, below the root, and why
+    } cases[] = {
+        // The class list is read first, and its reader refuses a folder.
+        {"AppSkins/Application.classes", "AppSkins/Application.classes: a folder, not a regular file"},
+        {"GeneratedCode/ControlClassRegistrations.h",
+         "nothing written: GeneratedCode/ControlClassRegistrations.h: a folder is in the file's place"},
+        {"GeneratedCode/AppControls_pch.h",
+         "nothing written: GeneratedCode/AppControls_pch.h: a folder is in the file's place"},
+        {"AppSkins/SkeletonSources/MyPanel.cpp",
+         "nothing written: AppSkins/SkeletonSources/MyPanel.cpp: a folder is in the file's place"},
+        {"AppSkins/SkeletonSources/MyButton.h",
+         "nothing written: AppSkins/SkeletonSources/MyButton.h: a folder is in the file's place"},
+        {"GeneratedCode/", "nothing written: GeneratedCode/AppControls_pch.h: Not a directory"},
+        {"AppSkins/SkeletonSources/", "nothing written: AppSkins/SkeletonSources/MyButton.cpp: Not a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.blocked);
+        const fs::path root = Root(std::string("generate-blocked-") + std::to_string(&c - cases));
+        const std::string blocked = c.blocked;
+        if (blocked.back() == '/')
+        {
+            fs::create_directories((root / blocked).parent_path().parent_path());
+            Write(root / blocked.substr(0, blocked.size() - 1), "not a folder");
+        }
+        else
+        {
+            fs::create_directories(root / blocked);
+            Write(root / blocked / "kept", "kept");
+        }
+        const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
+        auto result = Generate(root);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_NE(result.Errors.find(std::string("\n") + c.named + "\n"), std::string::npos) << result.Errors;
+        EXPECT_EQ(result.Errors.find(root.string() + "/"), std::string::npos) << "a path in full: " << result.Errors;
+        EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "the run changed the root";
+    }
 }
 }
 
@@ -315,14 +352,105 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The identifiers, numbers, literals and other characters of C++ text, in order; a literal and
+// each other character are one token.
+std::vector<std::string> Tokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = 0, end = 0; at < text.size(); at = end)
+    {
+        const char c = text[at];
+        end = at + 1;
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            // A number's digit separators stay inside it: 1'000 holds no character literal.
+            while (end < text.size() && (isWord(text[end]) || text[end] == '\'' || text[end] == '.'))
+                ++end;
+        else if (isWord(c))
+            while (end < text.size() && isWord(text[end]))
+                ++end;
+        else if (c == '"' || c == '\'')
+        {
+            while (end < text.size() && text[end] != c)
+                end += text[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, text.size());
+        }
+        tokens.push_back(text.substr(at, end - at));
+    }
+    return tokens;
+}
+
+// The names beginning with "L" that the headers of generated code define as a type or a macro,
+// as the compiler reads them for a generated unit: the macros it lists, and the names its
+// preprocessed text declares as classes, structures, unions, enumerations, aliases and typedefs,
+// in any scope (a name declared where generated code does not see it is kept as well).
+std::set<std::string> HeaderTypesAndMacrosWithL(const fs::path& root)
+{
+    Write(root / "includes.cpp", "#include \"ZIZizuzorir/Controls/GeneratedCodeSupport.h\"\n");
+    std::set<std::string> names;
+    const auto add = [&names](const std::string& name) {
+        if (name.size() > 1 && name[0] == 'L')
+            names.insert(name);
+    };
+    auto macros = SkinToolTest::RunGeneratedCodeCompiler(root, root / "includes.cpp", {"-E", "-dM"});
+    EXPECT_EQ(macros.ExitCode, 0) << macros.Errors;
+    std::istringstream lines(macros.Output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("#define ", 0) == 0)
+            add(line.substr(8, line.find_first_of(" (", 8) - 8));
+    auto preprocessed = SkinToolTest::RunGeneratedCodeCompiler(root, root / "includes.cpp", {"-E", "-P"});
+    EXPECT_EQ(preprocessed.ExitCode, 0) << preprocessed.Errors;
+    const std::vector<std::string> tokens = Tokens(preprocessed.Output);
+    for (size_t i = 0; i + 2 < tokens.size(); ++i)
+    {
+        const std::string& token = tokens[i];
+        if (token == "class" || token == "struct" || token == "union" || token == "enum")
+            add(tokens[i + 1] == "class" || tokens[i + 1] == "struct" ? tokens[i + 2] : tokens[i + 1]);
+        else if (token == "using" && tokens[i + 2] == "=")
+            add(tokens[i + 1]);
+        else if (token == "typedef")
+            // What it declares is a name before ";", ",", "[" or ")" outside its braces.
+            for (size_t j = i + 1, depth = 0; j + 1 < tokens.size() && !(depth == 0 && tokens[j] == ";"); ++j)
+            {
+                if (tokens[j] == "{" || tokens[j] == "}")
+                    depth = tokens[j] == "{" ? depth + 1 : depth - 1;
+                const std::string& next = tokens[j + 1];
+                if (depth == 0 && (next == ";" || next == "," || next == "[" || next == ")"))
+                    add(tokens[j]);
+            }
+    }
+    fs::remove(root / "includes.cpp");
+    return names;
+}
+
+// Names of letters, digits, "_", "." and "-" of 1 to 12 characters, from the seed.
+std::vector<std::string> RandomNames(unsigned seed, size_t count)
+{
+    const std::string characters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-";
+    std::mt19937 random(seed);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::string name(std::uniform_int_distribution<size_t>(1, 12)(random), ' ');
+        for (char& c : name)
+            c = characters[std::uniform_int_distribution<size_t>(0, characters.size() - 1)(random)];
+        names.push_back(name);
+    }
+    return names;
+}
+
 // Class names of every kind that could make generated code clash or break, exported as the
 // editor exports (the description with "GeneratedCode/StringTables.h", then the code): each class
 // is either refused by name, or registered, and everything written compiles together, each class
-// apart from every other.
+// apart from every other. Besides the table: every type and macro of the headers generated code
+// includes with its leading "L" taken off (the class "ONG" would be LONG), and random names of a
+// seed (TOLVAR_NAME_SEED, else a fixed one).
 TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart)
 {
     const fs::path root = Root("generate-names");
-    const std::vector<std::string> classes = {
+    std::vector<std::string> classes = {
         // digits first, and twins in letter case or punctuation
         "3D", "3d", "Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "x.y", "x_y",
         // reserved words, and names that read as the C headers' macros once an "L" is in front
@@ -334,6 +462,19 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
         "ControlFactory", "TreeViewItem", "SkeletonNotificationHandler", "NotificationDistributor",
         // long names: the longest file name a skeleton may have, and one past it
         "B" + std::string(230, 'b'), "C" + std::string(231, 'c')};
+    std::set<std::string> named(classes.begin(), classes.end());
+    const std::set<std::string> headerNames = HeaderTypesAndMacrosWithL(root);
+    for (const char* name : {"LONG", "LPARAM", "LRESULT", "LPVOID", "LANGID", "LC_ALL"})
+        EXPECT_EQ(headerNames.count(name), 1u) << name << " is not read from the headers";
+    for (const std::string& name : headerNames)
+        if (named.insert(name.substr(1)).second)
+            classes.push_back(name.substr(1));
+    const char* seedText = std::getenv("TOLVAR_NAME_SEED");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::stoul(seedText)) : 119u;
+    SCOPED_TRACE("random names of the seed " + std::to_string(seed));
+    for (const std::string& name : RandomNames(seed, 60))
+        if (named.insert(name).second)
+            classes.push_back(name);
     const std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
     Write(root / "Application.dsc", WithInstances(description, classes, classes));
     auto saved = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"save", root.string(), root.string()});
@@ -348,8 +489,9 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
         if (result.Errors.find("class \"" + name + "\"") != std::string::npos)
             refused.insert(name);
     EXPECT_EQ(result.ExitCode, 1) << result.Errors;
-    for (const char* expected : {"Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "StringTables", "stringtables", "ONG_MAX",
-                                 "C_ALL", "CONTROL", "ControlFactory"})
+    for (const char* expected :
+         {"Foo", "foo", "Ab.Cd", "Ab_Cd", "Ab-Cd", "StringTables", "stringtables", "ONG_MAX", "C_ALL", "CONTROL",
+          "ControlFactory", "ONG", "PARAM", "RESULT", "PVOID", "ANGID", "abelRCPtr", "istBoxRCPtr"})
         EXPECT_EQ(refused.count(expected), 1u) << expected << " in\n" << result.Errors;
     EXPECT_EQ(refused.count("B" + std::string(230, 'b')), 0u) << result.Errors;
     EXPECT_EQ(refused.count("C" + std::string(231, 'c')), 1u) << result.Errors;
@@ -374,11 +516,15 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
     for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
         EXPECT_TRUE(files.insert(Lower(file)).second) << file << " and another differ only in letter case";
 
-    // A registered class without a skeleton is the application's to write, as it would by hand.
+    // A registered class without a skeleton, and not one generated code has, is the application's
+    // to write, as it would by hand.
     std::string handWritten;
+#define VX_GENERATED_CODE_CLASS_NAME(name) "L" #name,
+    const std::set<std::string> frameworks = {VX_GENERATED_CODE_CLASSES(VX_GENERATED_CODE_CLASS_NAME)};
+#undef VX_GENERATED_CODE_CLASS_NAME
     for (const std::string& className : registered)
         if (!fs::exists(root / "AppSkins/SkeletonSources" / (className.substr(1) + ".h")) &&
-            className != "LTreeViewItem" && className != "LControl")
+            !frameworks.count(className))
             handWritten += "class " + className + " : public LControl\n{\npublic:\n\tusing LControl::LControl;\n};\n";
     auto compiled = CompileEverything(root, "#include \"StringTables.h\"\n" + handWritten + kRegistrations);
     EXPECT_EQ(compiled.ExitCode, 0) << compiled.Errors << registrations;

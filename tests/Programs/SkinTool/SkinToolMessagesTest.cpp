@@ -69,7 +69,7 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         {{"dump", empty}, {empty, "application description not found", empty + "/StringTables.xml"}},
         {{"save", empty, (root / "fresh").string()}, {empty, "application description not found"}},
         {{"save", fixture, (root / "blocked").string()},
-         {(root / "blocked/AppSkins").string(), "could not be saved", "Not a directory"}},
+         {(root / "blocked").string(), "could not be saved: AppSkins/", "Not a directory"}},
         {{"render", empty, "pictureButton", png}, {empty, "application description not found"}},
         {{"render", controls, "noSuchControl", png}, {controls, "noSuchControl", "no top-level control of that name"}},
         {{"render", panel, "mainControl", png}, {panel, "the class \"ControlPanel.MainControl\"", "cannot be made"}},
@@ -79,12 +79,13 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
         {{"dump", (root / "broken-xml").string()},
          {(root / "broken-xml/Skins.xml").string() + ": unclosed token at line 3"}},
         {{"generate", empty}, {empty, "application description not found"}},
+        // The root, then its files below it.
         {{"generate", (root / "blocked-generate").string()},
-         {(root / "blocked-generate/AppSkins/SkeletonSources").string(), "the skeleton folder cannot be made"}},
+         {(root / "blocked-generate").string(), "nothing written: AppSkins/SkeletonSources/", "Not a directory"}},
         {{"generate", (root / "bad-classes").string()},
-         {(root / "bad-classes/AppSkins/Application.classes").string(), "type must be string, but is number"}},
+         {(root / "bad-classes").string(), "\nAppSkins/Application.classes: ", "type must be string, but is number"}},
         {{"generate", (root / "fifo-classes").string()},
-         {(root / "fifo-classes/AppSkins/Application.classes").string(), "a FIFO, not a regular file"}},
+         {(root / "fifo-classes").string(), "\nAppSkins/Application.classes: a FIFO, not a regular file"}},
     };
     for (const auto& c : cases)
     {

@@ -9,6 +9,7 @@
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/MenuDescriptor.h"
 #include "ZIZizuzorir/Controls/AddEditControlDlg.h"
 #include "ZIZizuzorir/Controls/AppChildrenPanel.h"
@@ -45,6 +46,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace EditorTests
 {
@@ -411,13 +413,58 @@ TEST_P(AppEditorExportFault, IsShownAndKeepsTheMarks)
 
 const ExportFault kExportFaults[] = {
     {"the string-id header's place taken by a folder",
-     [](const fs::path& root) { fs::create_directories(root / "GeneratedCode/StringTables.h"); },
-     "saving the skin files", false},
+     [](const fs::path& root) { fs::create_directories(root / "GeneratedCode/StringTables.h"); }, "writing the files",
+     false},
     {"a class list that is no JSON",
      [](const fs::path& root) { std::ofstream(root / "AppSkins/Application.classes") << "{ \"classes\": ["; },
      "checking the generated code", true},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, AppEditorExportFault, testing::ValuesIn(kExportFaults));
+
+// Every file an export writes (the skin files, the string-id header, the class list, the
+// registrations, the skeletons and their include header) made to fail in turn, the n-th written
+// failing until an export gets through: each failed export names that file below the skin folder
+// and why, and leaves every file of the folder as it was.
+TEST_F(AppEditor, AnyFileOfAnExportFailingToBeWrittenLeavesTheFolderAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    AddChild(u"My.Panel", u"mine");
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(skinFolder);
+    std::set<std::string> failed;
+    for (size_t failing = 0;; ++failing)
+    {
+        size_t written = 0;
+        std::string path;
+        JsonSkinWriter::SetWriteHook([&](const std::string& file) {
+            if (written++ != failing)
+                return true;
+            path = file;
+            return false;
+        });
+        MessageBoxAnswers ok(IDOK);
+        const HRESULT result = LAppEditDlg::ExportAppEdits();
+        JsonSkinWriter::SetWriteHook(nullptr);
+        if (path.empty())
+        {
+            EXPECT_EQ(result, S_OK);
+            break;
+        }
+        SCOPED_TRACE(path);
+        const std::string below = fs::relative(path, skinFolder).string();
+        failed.insert(below);
+        EXPECT_LT(result, 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].first,
+                  "The export stopped while writing the files:\n" + below + ": failed to write file");
+        EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the failed export changed the folder";
+    }
+    for (const char* file : {"AppSkins/Application.dsc", "GeneratedCode/StringTables.h", "AppSkins/Application.classes",
+                             "GeneratedCode/ControlClassRegistrations.h", "GeneratedCode/AppControls_pch.h",
+                             "AppSkins/SkeletonSources/My_Panel.cpp", "AppSkins/SkeletonSources/My_Panel.h"})
+        EXPECT_EQ(failed.count(file), 1u) << file << " among " << testing::PrintToString(failed);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+}
 
 TEST_F(AppEditor, WithTheObstacleGoneTheExportSucceedsAndTheEditorCloses)
 {

@@ -178,7 +178,14 @@ TEST_F(ChildControlDialog, OkFollowsAClassAsItIsTyped)
                                               "a skeleton of the same file name, letter case ignored."},
                  {"StringTables", "Its generated code is refused: its header \"StringTables.h\" would stand in for "
                                   "the generated code's own, letter case ignored."},
-                 {"Control", "Its generated code is refused: \"LControl\" is a class of the framework's."}};
+                 {"Control", "Its generated code is refused: \"LControl\" is a class of the framework's."},
+                 // "LONG" and "LPARAM" are types of the headers generated code includes.
+                 {"ONG", "Its generated code is refused: \"LONG\" reads as the name of a type or macro of the "
+                         "headers generated code includes (upper case throughout, as LONG and LPARAM, or \"_\" after "
+                         "the L)."},
+                 {"PARAM", "Its generated code is refused: \"LPARAM\" reads as the name of a type or macro of the "
+                           "headers generated code includes (upper case throughout, as LONG and LPARAM, or \"_\" "
+                           "after the L)."}};
     for (const auto& c : cases)
     {
         typed->SetText(StringW(c.typed));

@@ -1,12 +1,13 @@
-// The generator's steps in process, over descriptions written into a skin source root of the
-// test's own: without a root nothing is written; children, member stems, templates and the
-// include header; files written whole or not at all.
+// The generator in process, over descriptions written into a skin source root of the test's own:
+// without a root nothing is written; children, member stems, templates and the include header;
+// the files of a run written together or not at all.
 #include "ZIZizuzorir/Application/ControlTypes.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
-#include "ZIZizuzorir/Controls/ControlClassRegistrations.h"
+#include "ZIZizuzorir/Controls/CodeGeneratorSteps.h"
 #include "ZIZizuzorir/Controls/SkeletonSources.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
 
@@ -86,20 +87,41 @@ protected:
             << factory->GetLoadError();
     }
 
-    GeneratorResult Generate() { return GenerateSkeletonSources(*factory, frameworkClassNames); }
+    // A run as `tolvar-skin generate` makes it: the files rendered, then written in one commit
+    // unless a step refused something.
+    GeneratorResult Generate()
+    {
+        GeneratorResult result = RenderGeneratedFiles(*factory, frameworkClassNames, generated);
+        std::string failure;
+        if (result.code >= 0 && JsonSkinWriter::SaveFiles(GetSkinSourceRoot(), generated.files, &failure) < 0)
+            result.Fail(failure);
+        return result;
+    }
+    // The code the last run gave the step ("skeletons": 1 when "AppControls_pch.h" was kept).
+    HRESULT StepCode(const std::string& step) const
+    {
+        for (const auto& [name, code] : generated.steps)
+            if (name == step)
+                return code;
+        return E_FAIL;
+    }
     std::string Skeleton(const std::string& name) { return Read(root / "AppSkins/SkeletonSources" / name); }
+    // The skeleton as the last run rendered it, written or not.
+    std::string Rendered(const std::string& name)
+    {
+        return generated.files[(root / "AppSkins/SkeletonSources" / name).string()];
+    }
 
     fs::path root;
     RCPtr<LControlFactory> factory;
     StringArrayT frameworkClassNames;
+    GeneratedFiles generated;
 };
 
 TEST_F(SkeletonSourcesTest, WithoutASkinSourceRootEveryStepFailsAndWritesNothing)
 {
     Load({ClassSkin("MyPanel"), ClassSkin("Framework.Label")}, {Sub("main", "MyPanel")});
     SetSkinSourceRoot(StringW());
-    EXPECT_EQ(WriteControlClassList(*factory).code, E_FAIL);
-    EXPECT_EQ(WriteControlClassRegistrations().code, E_FAIL);
     EXPECT_EQ(Generate().code, E_FAIL);
     EXPECT_FALSE(fs::exists(root / "AppSkins"));
     EXPECT_TRUE(fs::is_empty(root / "GeneratedCode"));
@@ -118,11 +140,11 @@ TEST_F(SkeletonSourcesTest, MembersComeFromTheFirstInstanceWithUniqueStems)
           ClassSkin("Evil")},
          {Sub("outer", "Outer"), Sub("later", "MyPanel", "Nested")});
     Write(root / "AppSkins/Application.classes", FormatControlClassList({{"Evil", "L../../x", "LControl"}}));
-    WriteControlClassList(*factory);
     const GeneratorResult result = Generate();
     EXPECT_EQ(result.code, E_FAIL) << "the child of class Evil is left out and reported";
     EXPECT_NE(result.message.find("\"weird\""), std::string::npos) << result.message;
-    const std::string header = Skeleton("MyPanel.h");
+    EXPECT_FALSE(fs::exists(root / "AppSkins/SkeletonSources")) << "a refused run writes nothing";
+    const std::string header = Rendered("MyPanel.h");
     std::vector<std::string> members;
     for (size_t at = header.find("\tRCPtr<class "); at != std::string::npos; at = header.find("\tRCPtr<class ", at + 1))
         members.push_back(header.substr(at + 1, header.find('\n', at) - at - 1));
@@ -136,7 +158,7 @@ TEST_F(SkeletonSourcesTest, MembersComeFromTheFirstInstanceWithUniqueStems)
     std::sort(members.begin(), members.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(members, expected) << header;
-    const std::string source = Skeleton("MyPanel.cpp");
+    const std::string source = Rendered("MyPanel.cpp");
     EXPECT_NE(source.find("\t\tTHROW_IF_NULL(m_RCPtr = LabelRCPtr::Downcast(GetChild(_T(\"\"))), \"Child Control Not "
                           "Found\");\n"),
               std::string::npos)
@@ -144,8 +166,6 @@ TEST_F(SkeletonSourcesTest, MembersComeFromTheFirstInstanceWithUniqueStems)
     EXPECT_NE(source.find("NHRESULT LMyPanel::On_Notification("), std::string::npos);
     EXPECT_NE(source.find("GetChild(_T(\"a-b\"))"), std::string::npos);
     EXPECT_EQ(source.find("never"), std::string::npos);
-    for (const auto& entry : fs::directory_iterator(root / "AppSkins/SkeletonSources"))
-        EXPECT_NE(entry.path().extension(), ".saving") << "a temporary file left";
 }
 
 TEST_F(SkeletonSourcesTest, SameNamedChildrenTakeTheNextFreeNumberOfTheirStem)
@@ -157,7 +177,6 @@ TEST_F(SkeletonSourcesTest, SameNamedChildrenTakeTheNextFreeNumberOfTheirStem)
                                Sub("c", "Framework.Label"), Sub("C3", "Framework.Label"), Sub("c", "Framework.Label")}),
          ClassSkin("Framework.Label")},
         {Sub("main", "MyPanel")});
-    WriteControlClassList(*factory);
     ASSERT_GE(Generate().code, 0);
     const std::string header = Skeleton("MyPanel.h");
     std::vector<std::string> members;
@@ -170,7 +189,6 @@ TEST_F(SkeletonSourcesTest, SameNamedChildrenTakeTheNextFreeNumberOfTheirStem)
 TEST_F(SkeletonSourcesTest, AClassWithoutSubControlsEmptiesEveryChildPlaceholder)
 {
     Load({ClassSkin("MyButton")}, {Sub("b", "MyButton")});
-    WriteControlClassList(*factory);
     Write(root / "SharedComponents/SkeletonTemplates/HeaderTemplate.h",
           "[$ChildrenDeclarations$][$ChildrenNotificationDeclarations$]$CLASSNAMENOLTOUPPER$ $BaseName$\r\n"
           "#include \"$BaseNameNoL$.h\"\r\n");
@@ -185,7 +203,6 @@ TEST_F(SkeletonSourcesTest, AClassWithoutSubControlsEmptiesEveryChildPlaceholder
 TEST_F(SkeletonSourcesTest, TheBaseIncludeLineGoesForAFrameworkBaseOnly)
 {
     Load({ClassSkin("MyPanel"), ClassSkin("MyThing")}, {Sub("p", "MyPanel"), Sub("t", "MyThing")});
-    WriteControlClassList(*factory);
     Write(root / "SharedComponents/SkeletonTemplates/HeaderTemplate.h", "<#include \"$BaseNameNoL$.h\"\n>");
     EXPECT_EQ(Generate().code, 0);
     EXPECT_EQ(Skeleton("MyPanel.h"), "<>");
@@ -195,49 +212,60 @@ TEST_F(SkeletonSourcesTest, TheBaseIncludeLineGoesForAFrameworkBaseOnly)
 TEST_F(SkeletonSourcesTest, TheIncludeHeaderListsQualifyingClassesOnceAndIsRewrittenOnlyWhenItChanges)
 {
     Load({ClassSkin("MyPanel")}, {Sub("p", "MyPanel")});
-    // (Two records of one class are refused together, see SkinCodeNamesTest.)
-    Write(root / "AppSkins/Application.classes", FormatControlClassList({{"MyPanel", "LMyPanel", "LPanel"},
-                                                                         {"Unused", "LUnused", "LControl"},
-                                                                         {"Framework", "LButton", "LControl"}}));
-    EXPECT_EQ(Generate().code, 0);
-    const std::string header = Read(root / "GeneratedCode/AppControls_pch.h");
-    EXPECT_NE(header.find("#define __APPCONTROLS_H__\n\n#include \"MyPanel.h\"\n#include \"Unused.h\"\n\n#endif // "
+    // A class no skin uses is included too; the framework's are not. (Two records of one class
+    // are refused together, see SkinCodeNamesTest.)
+    const std::string listed = MakeAppControlsHeader(
+        {{"MyPanel", "LMyPanel", "LPanel"}, {"Unused", "LUnused", "LControl"}, {"Framework", "LButton", "LControl"}},
+        frameworkClassNames);
+    EXPECT_NE(listed.find("#define __APPCONTROLS_H__\n\n#include \"MyPanel.h\"\n#include \"Unused.h\"\n\n#endif // "
                           "__APPCONTROLS_H__\n"),
               std::string::npos)
-        << header;
-    EXPECT_FALSE(fs::exists(root / "AppSkins/SkeletonSources/Unused.h")) << "no skin uses it";
+        << listed;
+    EXPECT_EQ(Generate().code, 0);
+    EXPECT_EQ(StepCode("skeletons"), 0);
+    EXPECT_NE(Read(root / "GeneratedCode/AppControls_pch.h").find("\n#include \"MyPanel.h\"\n"), std::string::npos);
     const auto time = fs::last_write_time(root / "GeneratedCode/AppControls_pch.h");
-    EXPECT_EQ(Generate().code, 1);
+    EXPECT_EQ(Generate().code, 0);
+    EXPECT_EQ(StepCode("skeletons"), 1);
     EXPECT_EQ(time, fs::last_write_time(root / "GeneratedCode/AppControls_pch.h"));
 }
 
-TEST_F(SkeletonSourcesTest, WithoutTheGeneratedCodeFolderTheSkeletonsAreWrittenAndTheRunFails)
+// The files of a run go together: the folders they need are made for them.
+TEST_F(SkeletonSourcesTest, WithoutTheGeneratedCodeFolderTheRunMakesItForItsHeaders)
 {
     Load({ClassSkin("MyPanel")}, {Sub("p", "MyPanel")});
-    WriteControlClassList(*factory);
     fs::remove_all(root / "GeneratedCode");
-    const GeneratorResult result = Generate();
-    EXPECT_EQ(result.code, E_FAIL);
+    EXPECT_EQ(Generate().code, 0);
     EXPECT_TRUE(fs::exists(root / "AppSkins/SkeletonSources/MyPanel.h"));
-    EXPECT_FALSE(fs::exists(root / "GeneratedCode"));
+    EXPECT_NE(Read(root / "GeneratedCode/AppControls_pch.h").find("#include \"MyPanel.h\""), std::string::npos);
+    EXPECT_NE(Read(root / "GeneratedCode/ControlClassRegistrations.h").find("LControl::Create<LMyPanel>"),
+              std::string::npos);
 }
 
-TEST_F(SkeletonSourcesTest, AFailedWriteOfTheRegistrationHeaderLeavesTheOldOneWhole)
+// Each file of a run made to fail in turn, on a root holding an older run's files: the run fails
+// naming that file below the root and why, and leaves every file as it was, no temporary one left.
+TEST_F(SkeletonSourcesTest, AnyFileOfARunFailingToBeWrittenLeavesEveryFileAsItWas)
 {
     Load({ClassSkin("MyPanel"), ClassSkin("MyButton")}, {Sub("p", "MyPanel")});
-    ASSERT_EQ(WriteControlClassList(*factory).code, 0);
-    ASSERT_EQ(WriteControlClassRegistrations().code, 0);
-    const std::string old = Read(root / "GeneratedCode/ControlClassRegistrations.h");
+    ASSERT_EQ(Generate().code, 0);
     Load({ClassSkin("MyPanel"), ClassSkin("MyButton")}, {Sub("p", "MyPanel"), Sub("b", "MyButton")});
-    ASSERT_EQ(WriteControlClassList(*factory).code, 0);
-    JsonSkinWriter::SetWriteHook(
-        [](const std::string& path) { return path.find("Registrations") == std::string::npos; });
-    const GeneratorResult result = WriteControlClassRegistrations();
-    EXPECT_EQ(result.code, E_FAIL);
-    EXPECT_NE(result.message.find("ControlClassRegistrations.h"), std::string::npos) << result.message;
-    EXPECT_EQ(Read(root / "GeneratedCode/ControlClassRegistrations.h"), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / "GeneratedCode"), fs::directory_iterator()), 1)
-        << "no temporary file left";
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
+    for (const char* file : {"AppSkins/Application.classes", "GeneratedCode/ControlClassRegistrations.h",
+                             "GeneratedCode/AppControls_pch.h", "AppSkins/SkeletonSources/MyPanel.cpp",
+                             "AppSkins/SkeletonSources/MyPanel.h", "AppSkins/SkeletonSources/MyButton.cpp",
+                             "AppSkins/SkeletonSources/MyButton.h"})
+    {
+        SCOPED_TRACE(file);
+        const std::string failing = (root / file).string();
+        JsonSkinWriter::SetWriteHook([&](const std::string& path) { return path != failing; });
+        const GeneratorResult result = Generate();
+        EXPECT_EQ(result.code, E_FAIL);
+        EXPECT_EQ(result.message, std::string(file) + ": failed to write file");
+        EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "a file changed, or a temporary one stayed";
+    }
+    JsonSkinWriter::SetWriteHook(nullptr);
+    EXPECT_EQ(Generate().code, 0);
+    EXPECT_TRUE(fs::exists(root / "AppSkins/SkeletonSources/MyButton.h"));
 }
 
 TEST_F(SkeletonSourcesTest, AMalformedClassListChangesNoFile)
@@ -245,12 +273,10 @@ TEST_F(SkeletonSourcesTest, AMalformedClassListChangesNoFile)
     Load({ClassSkin("MyPanel")}, {Sub("p", "MyPanel")});
     Write(root / "AppSkins/Application.classes", "{\"classes\": [{\"Name\": 1}]}");
     const auto before = fs::last_write_time(root / "AppSkins/Application.classes");
-    for (const GeneratorResult& result :
-         {WriteControlClassList(*factory), WriteControlClassRegistrations(), Generate()})
-    {
-        EXPECT_EQ(result.code, E_FAIL);
-        EXPECT_NE(result.message.find("type must be string, but is number"), std::string::npos) << result.message;
-    }
+    const GeneratorResult result = Generate();
+    EXPECT_EQ(result.code, E_FAIL);
+    EXPECT_NE(result.message.find("AppSkins/Application.classes: "), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("type must be string, but is number"), std::string::npos) << result.message;
     EXPECT_EQ(Read(root / "AppSkins/Application.classes"), "{\"classes\": [{\"Name\": 1}]}");
     EXPECT_EQ(before, fs::last_write_time(root / "AppSkins/Application.classes"));
     EXPECT_FALSE(fs::exists(root / "AppSkins/SkeletonSources"));
@@ -260,7 +286,7 @@ TEST_F(SkeletonSourcesTest, TheClassListKeepsUsedRecordsWithTheirEditsAndAppends
 {
     // No file: one record for the one class of the application's own.
     Load({ClassSkin("MyPanel", {Sub("b", "Framework.Button")}), ClassSkin("Framework.Button")}, {Sub("p", "MyPanel")});
-    ASSERT_EQ(WriteControlClassList(*factory).code, 0);
+    ASSERT_EQ(Generate().code, 0);
     EXPECT_EQ(
         Read(root / "AppSkins/Application.classes"),
         "{\n \"version\": 1,\n \"classes\":\n [\n  {\n   \"Name\": \"MyPanel\",\n   \"C++ Class\": \"LMyPanel\",\n"
@@ -273,7 +299,7 @@ TEST_F(SkeletonSourcesTest, TheClassListKeepsUsedRecordsWithTheirEditsAndAppends
     factory = nullptr;
     Load({ClassSkin("MyPanel"), ClassSkin("Zed"), ClassSkin("Beta View"), ClassSkin("Alpha")},
          {Sub("p", "MyPanel"), Sub("z", "Zed"), Sub("b", "Beta View"), Sub("a", "Alpha")});
-    ASSERT_EQ(WriteControlClassList(*factory).code, 0);
+    ASSERT_EQ(Generate().code, 0);
     ControlClassList list;
     ASSERT_EQ(ReadControlClassList(list).code, 0);
     EXPECT_EQ(list, (ControlClassList{{"Zed", "LHandZed", "LDialog"},
@@ -282,17 +308,22 @@ TEST_F(SkeletonSourcesTest, TheClassListKeepsUsedRecordsWithTheirEditsAndAppends
                                       {"Beta View", "LBeta_View", "LScrollView"}}));
 }
 
-TEST_F(SkeletonSourcesTest, WithoutAClassListTheRegistrationHeaderIsNotWritten)
+// Without a class list the run makes one, and the registrations from it.
+TEST_F(SkeletonSourcesTest, WithoutAClassListTheRegistrationsComeFromTheOneTheRunWrites)
 {
     Load({ClassSkin("MyPanel")}, {Sub("p", "MyPanel")});
-    EXPECT_EQ(WriteControlClassRegistrations().code, kClassListNotFound);
-    EXPECT_TRUE(fs::is_empty(root / "GeneratedCode"));
+    EXPECT_EQ(Generate().code, 0);
+    ControlClassList list;
+    ASSERT_EQ(ReadControlClassList(list).code, 0);
+    EXPECT_EQ(list, (ControlClassList{{"MyPanel", "LMyPanel", "LPanel"}}));
+    EXPECT_NE(Read(root / "GeneratedCode/ControlClassRegistrations.h")
+                  .find("RegisterControlClass(_T(\"MyPanel\"), LControl::Create<LMyPanel>);"),
+              std::string::npos);
 }
 
 TEST_F(SkeletonSourcesTest, AChildIsFetchedAndHandledAsTheFragmentsSay)
 {
     Load({ClassSkin("MyPanel", {Sub("okButton", "MyButton")}), ClassSkin("MyButton")}, {Sub("p", "MyPanel")});
-    WriteControlClassList(*factory);
     ASSERT_EQ(Generate().code, 0);
     EXPECT_NE(Skeleton("MyPanel.h").find("\tRCPtr<class LMyButton>\t\t\t\tmOkButtonRCPtr;\n"), std::string::npos);
     EXPECT_NE(Skeleton("MyPanel.h")

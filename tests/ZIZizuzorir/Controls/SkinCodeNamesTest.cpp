@@ -175,6 +175,14 @@ TEST(SkinCodeNames, WhichRecordsGetSkeletons)
         {{"A", "LONG_MAX", "LPanel"}, true, false},  // a macro of the C headers
         {{"A", "LMY_PANEL", "LPanel"}, true, false}, // upper case with "_", named as macros are
         {{"A", "LMY_Panel", "LPanel"}, true, true},
+        // Types of the platform's headers, named upper case as their macros are.
+        {{"A", "LONG", "LPanel"}, true, false},
+        {{"A", "LPARAM", "LPanel"}, true, false},
+        {{"A", "LRESULT", "LPanel"}, true, false},
+        {{"A", "LPVOID", "LPanel"}, true, false},
+        {{"A", "LANGID", "LPanel"}, true, false},
+        {{"A", "LONG64", "LPanel"}, true, false},
+        {{"A", "LOng", "LPanel"}, true, true},
         // Names generated code has already: the framework's base, a handle of its own, the
         // generated headers.
         {{"Control", "LControl", "LControl"}, true, false},

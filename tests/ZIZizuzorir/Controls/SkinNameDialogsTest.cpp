@@ -355,6 +355,7 @@ const NewNameCase kNewNameCases[] = {
     {"Control Class", "StringTables", false},
     {"Control Class", "Control", false},
     {"Control Class", "ONG_MAX", false},
+    {"Control Class", "ONG", false}, // LONG, a type of the platform's headers
     {"Skin", "Knob-Large", true},
     {"Skin", "Knob.2x", true},
     {"Skin", "Knob--Large", false},
