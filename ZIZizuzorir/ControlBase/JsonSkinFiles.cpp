@@ -81,15 +81,6 @@ StringArrayT ToArray(const std::vector<StringW>& names)
     return array;
 }
 
-}
-
-const std::vector<std::string>& JsonSkinStore::GetUnlistedFolders()
-{
-    return UnlistedFolders();
-}
-
-namespace
-{
 // The path of the name in the folder when something of that name is there.
 StringW Existing(const StringW& folder, const StringW& name)
 {
@@ -101,6 +92,11 @@ StringW Existing(const StringW& folder, const StringW& name)
     const bool there = fs::exists(path, error) || error.value() == ELOOP;
     return there ? StringW(path.string().c_str()) : StringW();
 }
+}
+
+const std::vector<std::string>& JsonSkinStore::GetUnlistedFolders()
+{
+    return UnlistedFolders();
 }
 
 StringArrayT JsonSkinStore::GetImageFileNames()
