@@ -12,8 +12,6 @@
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <set>
 #include <vector>
@@ -73,38 +71,6 @@ std::string Quoted(const StringW& text)
     return "\"" + std::string(text.ToNarrow().GetString()) + "\"";
 }
 
-// The image, which the skin model could not read, with why. Only a file is opened: opening a
-// FIFO would wait for a writer.
-std::string UnreadImage(const StringW& image)
-{
-    const std::filesystem::path path(image.ToNarrow().GetString());
-    std::error_code error;
-    const char* why = !std::filesystem::exists(path, error)            ? "there is no such file"
-                      : !std::filesystem::is_regular_file(path, error) ? "it is no file"
-                      : !std::ifstream(path, std::ios::binary)         ? "the file cannot be read"
-                                                                       : "it is no image this program can decode";
-    return path.string() + ": " + why;
-}
-
-// Draws the window's tree into an offscreen context of the renderer and reads it back.
-HRESULT Draw(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& window, int32_t width, int32_t height,
-             std::vector<uint32_t>& pixels)
-{
-    RCPtr<LRenderContextInfo> context;
-    if (renderer->InitRenderContextInfo({0, 0, width, height}, nullptr, /*offscreen*/ true, context) < 0 || !context)
-        return E_FAIL;
-    RectList region;
-    region.AddRect(EdgeRect{0, 0, width, height});
-    renderer->RenderStart(context);
-    window->Paint(region);
-    renderer->RenderFinish(context);
-    auto* gdiContext = dynamic_cast<LGDIRenderContextInfo*>(context.Get());
-    if (!gdiContext || !gdiContext->mFrontSurface)
-        return E_FAIL;
-    pixels = ReadPixels(*gdiContext->mFrontSurface, width, height);
-    return S_OK;
-}
-
 // Makes the control in the environment's layout window, and draws it there at its own size into
 // the PNG file.
 HRESULT DrawControl(LControlFactory& factory, LHeadlessEnvironment& environment, const RCPtr<LGDIRenderer>& renderer,
@@ -139,7 +105,7 @@ HRESULT DrawControl(LControlFactory& factory, LHeadlessEnvironment& environment,
     std::vector<uint32_t> pixels;
     window->SetWindowRect({0, 0, w, h});
     window->SetRootControl(control);
-    if (Draw(renderer, window, w, h, pixels) < 0)
+    if (DrawOffscreen(renderer, window, w, h, pixels) < 0)
     {
         error = "the control could not be drawn";
         return E_FAIL;
@@ -153,8 +119,26 @@ HRESULT DrawControl(LControlFactory& factory, LHeadlessEnvironment& environment,
 }
 }
 
+HRESULT DrawOffscreen(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& window, int32_t width,
+                      int32_t height, std::vector<uint32_t>& pixels)
+{
+    RCPtr<LRenderContextInfo> context;
+    if (renderer->InitRenderContextInfo({0, 0, width, height}, nullptr, /*offscreen*/ true, context) < 0 || !context)
+        return E_FAIL;
+    RectList region;
+    region.AddRect(EdgeRect{0, 0, width, height});
+    renderer->RenderStart(context);
+    window->Paint(region);
+    renderer->RenderFinish(context);
+    auto* gdiContext = dynamic_cast<LGDIRenderContextInfo*>(context.Get());
+    if (!gdiContext || !gdiContext->mFrontSurface)
+        return E_FAIL;
+    pixels = ReadPixels(*gdiContext->mFrontSurface, width, height);
+    return S_OK;
+}
+
 HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, const std::string& pngPath,
-                          std::string& error, std::vector<std::string>& leftOut)
+                          std::string& error, std::vector<std::string>& leftOut, std::vector<std::string>& passedOver)
 {
     if (!(source == u"::"))
         SkinUtils::SetSkinSourceRoot(source);
@@ -164,6 +148,7 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
         error = "no skin description could be loaded: " + factory->GetLoadError();
         return E_FAIL;
     }
+    passedOver = factory->GetPassedOverFiles();
     if (factory->GetCurrentSkinIndex() < 0)
         factory->SetCurrentSkinIndex(0);
     LHeadlessEnvironment environment(factory);
@@ -202,8 +187,8 @@ HRESULT RenderSkinControl(const StringW& source, const StringW& controlName, con
     environment.CloseLayoutWindow();
     SetMainRenderer(nullptr);
     if (result >= 0)
-        for (const StringW& image : LVisualPart::GetUnreadImages())
-            leftOut.push_back(UnreadImage(image));
+        for (const LVisualPart::UnreadImage& image : LVisualPart::GetUnreadImages())
+            leftOut.push_back(std::string(image.name.ToNarrow().GetString()) + ": " + image.why);
     return result;
 }
 }

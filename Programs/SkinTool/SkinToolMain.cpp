@@ -7,6 +7,7 @@
 #include "Programs/SkinTool/SkinGenerate.h"
 #include "Programs/SkinTool/SkinRender.h"
 #include "Programs/SkinTool/SkinSave.h"
+#include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,12 +38,22 @@ void TellPassedOver(const char* source, const std::vector<std::string>& passedOv
         std::fprintf(stderr, "tolvar-skin: %s: a skin file could not be read: %s\n", source, file.c_str());
 }
 
+// The skin folders the tool found but could not list (a loop of links, no right to read one):
+// what they hold was left out of what it showed or wrote.
+void TellUnlisted(const char* source)
+{
+    for (const std::string& folder : VX::JsonSkinStore::GetUnlistedFolders())
+        std::fprintf(stderr, "tolvar-skin: warning: %s: a skin folder could not be listed, its files left out: %s\n",
+                     source, folder.c_str());
+}
+
 int Dump(const char* source)
 {
     std::string error;
     std::vector<std::string> passedOver;
     const HRESULT result = SkinTool::DumpSkinSource(VX::StringW(source), std::cout, error, &passedOver);
     TellPassedOver(source, passedOver);
+    TellUnlisted(source);
     if (result != 0)
     {
         std::fprintf(stderr, "tolvar-skin: cannot load the skin description of %s: %s\n", source, error.c_str());
@@ -57,6 +68,7 @@ int Save(const char* source, const char* target)
     std::vector<std::string> passedOver;
     const HRESULT result = SkinTool::SaveSkinSource(VX::StringW(source), VX::StringW(target), error, passedOver);
     TellPassedOver(source, passedOver);
+    TellUnlisted(source);
     if (result != 0)
     {
         std::fprintf(stderr, "tolvar-skin: cannot save the skin description of %s into %s: %s\n", source, target,
@@ -70,7 +82,12 @@ int Render(const char* source, const char* control, const char* png)
 {
     std::string error;
     std::vector<std::string> leftOut;
-    if (SkinTool::RenderSkinControl(VX::StringW(source), VX::StringW(control), png, error, leftOut) != 0)
+    std::vector<std::string> passedOver;
+    const HRESULT result =
+        SkinTool::RenderSkinControl(VX::StringW(source), VX::StringW(control), png, error, leftOut, passedOver);
+    TellPassedOver(source, passedOver);
+    TellUnlisted(source);
+    if (result != 0)
     {
         std::fprintf(stderr, "tolvar-skin: cannot render %s of %s into %s: %s\n", control, source, png, error.c_str());
         return 1;

@@ -120,7 +120,7 @@ bool JsonSkinReader::PassOverUnreadAppSkinFile(const StringW& skinName, const st
 {
     // A skin without a file is no news (nor one without a resource: "::" tests nothing); one
     // whose file is there but does not read is.
-    if (mRootFolder == u"::" || ResolveAppSkinPath(mRootFolder, skinName + StringW(kAppSkinExtension)).IsEmpty())
+    if (mRootFolder == u"::" || error == kAppSkinFileNotFound)
         return false;
     mFileCache.PassOver(error + " (skin " + Narrow(skinName) + " left out)");
     return true;

@@ -7,7 +7,10 @@
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/stat.h>
 
 namespace VX
 {
@@ -21,10 +24,40 @@ bool IsResourceRoot(const StringW& rootFolder)
     return rootFolder == kResourceMarker;
 }
 
+using Folders = std::initializer_list<const char16_t*>;
+constexpr Folders kApplicationFolders = {u"", u"AppSkins"};
+constexpr Folders kAppSkinFolders = {u"", u"AppSkins", u"SharedComponents/Skins"};
+constexpr Folders kImageFolders = {u"", u"Images", u"SharedComponents/Images"};
+
+// "<path>: <what stands there>" when something that is no file, nor a link to one, stands at
+// the path (a folder, a loop of links, a link to nothing); else the empty text.
+std::string Blocked(const StringW& path)
+{
+    const std::string narrow = path.ToNarrow().GetString();
+    struct stat status;
+    if (lstat(narrow.c_str(), &status) != 0)
+        return std::string();
+    if (stat(narrow.c_str(), &status) != 0)
+        return narrow + ": " +
+               (errno == ELOOP    ? "a loop of links"
+                : errno == ENOENT ? "a link to nothing"
+                                  : std::strerror(errno));
+    return S_ISDIR(status.st_mode) ? narrow + ": a folder, not a regular file" : std::string();
+}
+
+bool IsLoopOfLinks(const StringW& path)
+{
+    struct stat status;
+    return stat(path.ToNarrow().GetString(), &status) != 0 && errno == ELOOP;
+}
+
 // "::" and the name under the resource root; else the first of root/<folder>/name (an empty
-// folder is the root itself) that exists as a file; else the empty text. Without a root
-// nothing is found (not below the file system's root).
-StringW Resolve(const StringW& rootFolder, const StringW& name, std::initializer_list<const char16_t*> folders)
+// folder is the root itself) that exists as a file (or is a loop of links, when `takeLoops`: its
+// reader then names it); else the empty text, and in `blocked`, when given, the first of those
+// places where something else stands, and what (Blocked). Without a root nothing is found (not
+// below the file system's root).
+StringW Resolve(const StringW& rootFolder, const StringW& name, Folders folders, std::string* blocked = nullptr,
+                bool takeLoops = false)
 {
     if (rootFolder.IsEmpty() || !SkinUtils::IsSingleFileName(name))
         return StringW();
@@ -36,10 +69,20 @@ StringW Resolve(const StringW& rootFolder, const StringW& name, std::initializer
         if (*folder != 0)
             path += StringW(u"/") + StringW(folder);
         path += StringW(u"/") + name;
-        if (File::Exists(path))
+        if (File::Exists(path) || (takeLoops && IsLoopOfLinks(path)))
             return path;
+        if (blocked && blocked->empty())
+            *blocked = Blocked(path);
     }
     return StringW();
+}
+
+// The error of a document not found: what stands in its place, when something does, else
+// `missing`.
+void NotFound(std::string* error, const std::string& blocked, const char* missing)
+{
+    if (error)
+        *error = blocked.empty() ? std::string(missing) : blocked;
 }
 
 // Runs the reading of a document, catching whatever it raises: 0, or E_FAIL with the reason
@@ -167,17 +210,19 @@ StringW JsonSkinRegistries::ControlSkinKey(const StringW& className, const Strin
 
 StringW JsonSkinReader::ResolveApplicationPath(const StringW& rootFolder, const StringW& name)
 {
-    return Resolve(rootFolder, name, {u"", u"AppSkins"});
+    return Resolve(rootFolder, name, kApplicationFolders);
 }
 
 StringW JsonSkinReader::ResolveAppSkinPath(const StringW& rootFolder, const StringW& name)
 {
-    return Resolve(rootFolder, name, {u"", u"AppSkins", u"SharedComponents/Skins"});
+    return Resolve(rootFolder, name, kAppSkinFolders);
 }
 
 StringW JsonSkinReader::ResolveImagePath(const StringW& rootFolder, const StringW& name)
 {
-    return Resolve(rootFolder, name, {u"", u"Images", u"SharedComponents/Images"});
+    // An image that cannot be read is drawn without, as one that does not decode: a loop of
+    // links in its place is named with that cause when it is drawn.
+    return Resolve(rootFolder, name, kImageFolders, nullptr, /*takeLoops*/ true);
 }
 
 void JsonSkinReader::FileCache::PassOver(const std::string& what)
@@ -193,12 +238,13 @@ HRESULT JsonSkinReader::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&
 {
     SkinFiles::LoadScope load;
     std::vector<uint8_t> bytes;
-    StringW path = ResolveApplicationPath(rootFolder, name);
+    std::string blocked;
+    StringW path = Resolve(rootFolder, name, kApplicationFolders, &blocked);
     const char* missing = "application description not found";
     if (path.IsEmpty() || !ReadDocument(path, bytes, error, missing))
     {
-        if (error && path.IsEmpty())
-            *error = missing;
+        if (path.IsEmpty())
+            NotFound(error, blocked, missing);
         return E_FAIL;
     }
     HRESULT result = ReadApplicationDescriptor(out, bytes, rootFolder, error, passedOver, skinsLeftOut);
@@ -229,12 +275,12 @@ HRESULT JsonSkinReader::LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& roo
                                         FileCache& cache, std::string* error)
 {
     std::vector<uint8_t> bytes;
-    StringW path = ResolveAppSkinPath(rootFolder, name);
-    const char* missing = "application skin file not found";
-    if (path.IsEmpty() || !ReadDocument(path, bytes, error, missing))
+    std::string blocked;
+    StringW path = Resolve(rootFolder, name, kAppSkinFolders, &blocked);
+    if (path.IsEmpty() || !ReadDocument(path, bytes, error, kAppSkinFileNotFound))
     {
-        if (error && path.IsEmpty())
-            *error = missing;
+        if (path.IsEmpty())
+            NotFound(error, blocked, kAppSkinFileNotFound);
         return E_FAIL;
     }
     HRESULT result = Guarded(error, [&] {

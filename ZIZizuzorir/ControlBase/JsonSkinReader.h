@@ -124,6 +124,9 @@ public:
     // `cache` belongs to; the skin is named after the file. The reason names the file.
     static HRESULT LoadAppSkinFile(RCPtr<LAppSkin>& out, const StringW& rootFolder, const StringW& name,
                                    FileCache& cache, std::string* error = nullptr);
+    // LoadAppSkinFile's error for a skin of no file (nor anything else in its place, which is
+    // named with what it is, as a file that cannot be read is).
+    static constexpr const char* kAppSkinFileNotFound = "application skin file not found";
     // The control skin file of the class and skin that best fits the suffixes (looked up in the
     // skin source tree); E_FAIL when none is found, or when the file found cannot be read
     // through: then with the reason, the file and the cause, in `error` when given (and kept in
@@ -139,7 +142,8 @@ public:
     static StringW ResolveApplicationPath(const StringW& rootFolder, const StringW& name);
     // Application skin file: the root, "AppSkins", then "SharedComponents/Skins".
     static StringW ResolveAppSkinPath(const StringW& rootFolder, const StringW& name);
-    // Image: the root, "Images", then "SharedComponents/Images".
+    // Image: the root, "Images", then "SharedComponents/Images"; a loop of links counts as found,
+    // so that the part is drawn without it and the reader of the image says why.
     static StringW ResolveImagePath(const StringW& rootFolder, const StringW& name);
 
 private:

@@ -68,6 +68,11 @@ public:
     static StringArrayT ListLookNames();
     static StringArrayT ListNonClientListNames();
     static StringArrayT ListVisualPartNames();
+    // The folders the listings above found but could not list, whole or in part (a loop of
+    // links, no right to read it, a file in its place), each "<folder>: <why>" once, in the
+    // order met; their names are left out of the lists. A tool that must say what it left
+    // out reads them. GUI thread.
+    static const std::vector<std::string>& GetUnlistedFolders();
 
     // The shared resource of the name, from its file in the shared folder of its kind, built
     // and registered on first use and kept (also when it cannot be built, for example a look

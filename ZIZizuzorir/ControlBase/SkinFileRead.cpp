@@ -51,7 +51,7 @@ bool ReadDocument(const StringW& path, const char16_t* resourceType, std::vector
     {
         if (path.StartsWith(StringW(u"::")))
         {
-            read = LoadFileOrResource(path, StringW(resourceType), bytes) >= 0;
+            read = LoadFileOrResource(path, StringW(resourceType), SkinLimits::kMaxFileBytes, bytes) >= 0;
             if (!read)
                 reason = "not found";
         }

@@ -27,25 +27,27 @@ int32_t FloorWithTolerance(float v)
     return v >= 0 ? int32_t(v + v * kTolerance) : int32_t(v - v * kTolerance - 1);
 }
 
-std::vector<StringW>& UnreadImages()
+std::vector<LVisualPart::UnreadImage>& UnreadImages()
 {
-    static auto* images = new std::vector<StringW>;
+    static auto* images = new std::vector<LVisualPart::UnreadImage>;
     return *images;
 }
 
-// A region of a skin image, loaded; null, logged and listed once per image, when the image
-// cannot be read.
+// A region of a skin image, loaded; null, logged and listed once per image with why, when the
+// image cannot be read.
 RCPtr<LBitmap> LoadRegion(const ImageRegion& region)
 {
-    RCPtr<LBitmap> image = LBitmap::FindOrLoad(region.mFileName);
+    std::string why;
+    RCPtr<LBitmap> image = LBitmap::FindOrLoad(region.mFileName, &why);
     if (!image)
     {
         static std::set<std::u16string> reported;
         StringW key = LBitmap::GetCacheKey(region.mFileName);
         if (reported.insert(std::u16string(key.GetString())).second)
         {
-            UnreadImages().push_back(region.mFileName);
-            DebugOutput::Stream() << "Skin image not found: " << region.mFileName.ToNarrow().GetString() << std::endl;
+            UnreadImages().push_back({region.mFileName, why});
+            DebugOutput::Stream() << "Skin image not read: " << region.mFileName.ToNarrow().GetString() << ": " << why
+                                  << std::endl;
         }
         return nullptr;
     }
@@ -60,7 +62,7 @@ ColorRGBA Modulated(const LColorizer& colorizer, float alphaModifier)
 }
 }
 
-const std::vector<StringW>& LVisualPart::GetUnreadImages()
+const std::vector<LVisualPart::UnreadImage>& LVisualPart::GetUnreadImages()
 {
     return UnreadImages();
 }

@@ -5,9 +5,10 @@
 // under a point, so that transparent pixels of a skin let clicks through.
 //
 // An image part whose image cannot be read has no bitmap: it draws nothing and is transparent
-// everywhere (its file is logged once). GUI thread only.
+// everywhere (its file is logged once, with why). GUI thread only.
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
 
+#include <string>
 #include <vector>
 
 namespace VX
@@ -28,9 +29,16 @@ public:
     // The part of the description, its image region loaded once and kept in the descriptor;
     // null for null.
     static RCPtr<LVisualPart> CreateFromDescriptor(const RCPtr<LVisualPartDescriptor>& descriptor);
+    // A skin image a part could not read, and why ("not found", "larger than 16777216 bytes",
+    // "it is no image this program can decode", ...).
+    struct UnreadImage
+    {
+        StringW name;
+        std::string why;
+    };
     // The skin images parts could not read, and so draw without, each once, in the order they
     // were first asked for; a tool that must say what it left out reads them. GUI thread.
-    static const std::vector<StringW>& GetUnreadImages();
+    static const std::vector<UnreadImage>& GetUnreadImages();
 
     // Draws the part into (0, 0, size) of the renderer's current coordinates: the bitmap by the
     // resize type, or the colour (its alpha times the modifier; nothing when that is 0),

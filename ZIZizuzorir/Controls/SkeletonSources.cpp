@@ -6,10 +6,10 @@
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/ControlClassNames.h"
+#include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 
@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 namespace
 {
 const char kBaseInclude[] = "#include \"$BaseNameNoL$.h\"\n";
-// A template is a page of text; a larger file is refused as one that is missing.
-constexpr uintmax_t kMaxTemplateBytes = 1024 * 1024;
+// A template is a page of text; a larger file is refused before it is read.
+constexpr uint64_t kMaxTemplateBytes = 1024 * 1024;
 
 std::string Upper(std::string text)
 {
@@ -36,20 +36,20 @@ bool IsFrameworkClass(const std::string& className, const StringArrayT& framewor
     return frameworkClassNames.Find(JsonSkin::ToWide(className), true) >= 0;
 }
 
-// The template's bytes; empty when it cannot be read or is too large.
-std::string ReadTemplate(const char* name)
+// The template's text, read as the skin files are (a FIFO, a device or a folder in its place
+// is refused, never waited on); empty, with the file and why in `failure`, when it cannot be
+// read, is too large or is empty.
+std::string ReadTemplate(const char* name, std::string& failure)
 {
     const fs::path path =
         fs::path(JsonSkin::ToUtf8(GetSkinSourceRoot())) / "SharedComponents" / "SkeletonTemplates" / name;
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    std::ifstream file(path, std::ios::binary);
-    if (error || !file || size > kMaxTemplateBytes)
-        return std::string();
-    std::string text(static_cast<size_t>(size), '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
-    return text;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadRegularFile(JsonSkin::ToWide(path.string()), kMaxTemplateBytes, bytes, reason))
+        failure = path.string() + ": " + reason;
+    else if (bytes.empty())
+        failure = path.string() + ": empty";
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string Quoted(const std::string& text)
@@ -215,8 +215,9 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
                                                const StringArrayT& frameworkClassNames, GeneratorResult& result)
 {
     std::vector<SkeletonFiles> skeletons;
-    const std::string headerTemplate = ReadTemplate("HeaderTemplate.h");
-    const std::string sourceTemplate = ReadTemplate("SourceTemplate.cpp");
+    std::string headerFailure, sourceFailure;
+    const std::string headerTemplate = ReadTemplate("HeaderTemplate.h", headerFailure);
+    const std::string sourceTemplate = ReadTemplate("SourceTemplate.cpp", sourceFailure);
     const auto refused = RefusedGeneratedClasses(list);
     const std::map<StringW, RCPtr<LControlDescriptor>> firstControls =
         FindFirstControlsOfClasses(factory.GetApplicationDescriptor().Get());
@@ -241,8 +242,8 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
         }
         if (sourceTemplate.empty() || headerTemplate.empty())
         {
-            result.Fail("class " + Quoted(record.name) +
-                        " has no skeleton: a skeleton template is missing, empty or too large");
+            result.Fail("class " + Quoted(record.name) + " has no skeleton: a skeleton template cannot be read (" +
+                        (headerFailure.empty() ? sourceFailure : headerFailure) + ")");
             continue;
         }
         const std::vector<SkeletonChild> children = GetSkeletonChildren(*instance->second, index, factory, result);

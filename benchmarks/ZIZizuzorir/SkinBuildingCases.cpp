@@ -108,9 +108,9 @@ std::string Generate(const fs::path& root)
 std::string Render(const fs::path& root)
 {
     std::string error;
-    std::vector<std::string> leftOut;
+    std::vector<std::string> leftOut, passedOver;
     return SkinTool::RenderSkinControl(StringW(root.string().c_str()), StringW(u"top"), (root / "top.png").string(),
-                                       error, leftOut) == 0
+                                       error, leftOut, passedOver) == 0
                ? std::string()
                : error;
 }

@@ -25,15 +25,18 @@ std::map<StringW, RCPtr<LBitmap>>& Cache()
 
 LBitmap::LBitmap() = default;
 
-LBitmap::LBitmap(const StringW& name, const StringW& cacheKey) : mImageName(name), mCacheKey(cacheKey)
+LBitmap::LBitmap(const StringW& name, const StringW& cacheKey, std::string& why) : mImageName(name), mCacheKey(cacheKey)
 {
     std::vector<uint8_t> bytes;
-    if (FAILED(LoadFileOrResource(name, u"GDIPLUS", bytes)))
+    if (FAILED(LoadFileOrResource(name, u"GDIPLUS", kMaxImageFileBytes, bytes, &why)))
         return;
     std::unique_ptr<Gdiplus::Bitmap> decoded = Gdiplus::Bitmap::FromMemory(bytes.data(), bytes.size());
     Gdiplus::Color first;
     if (!decoded || decoded->GetPixel(0, 0, &first) != Gdiplus::Ok)
+    {
+        why = "it is no image this program can decode";
         return;
+    }
     mRect = {0, 0, static_cast<int32_t>(decoded->GetWidth()), static_cast<int32_t>(decoded->GetHeight())};
     mGdiplusBitmap = std::move(decoded);
 }
@@ -50,16 +53,21 @@ StringW LBitmap::GetCacheKey(const StringW& name)
     return canonical.IsEmpty() ? name : canonical;
 }
 
-RCPtr<LBitmap> LBitmap::FindOrLoad(const StringW& name)
+RCPtr<LBitmap> LBitmap::FindOrLoad(const StringW& name, std::string* why)
 {
     StringW key = GetCacheKey(name);
     auto found = Cache().find(key);
     if (found != Cache().end())
         return found->second;
-    RCPtr<LBitmap> bitmap(new LBitmap(name, key));
+    std::string failure;
+    RCPtr<LBitmap> bitmap(new LBitmap(name, key, failure));
     Gdiplus::Bitmap* pixels = bitmap->mGdiplusBitmap.get();
     if (!pixels || pixels->GetWidth() != UINT(bitmap->mRect.width) || pixels->GetHeight() != UINT(bitmap->mRect.height))
+    {
+        if (why)
+            *why = failure.empty() ? "it is no image this program can decode" : failure;
         return nullptr;
+    }
     Cache().emplace(key, bitmap);
     bitmap->AddInternalReference();
     return bitmap;

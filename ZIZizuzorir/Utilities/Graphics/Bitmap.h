@@ -11,7 +11,9 @@
 #include "ZIZizuzorir/Utilities/Graphics/Geometry.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Gdiplus
 {
@@ -25,11 +27,16 @@ class LColorizer;
 class LBitmap : public virtual LRefCountedObject
 {
 public:
+    // An image file larger than this is refused before a byte of it is read: the decoder takes
+    // no image of more than 2^25 pixels, and a file of a skin image far below it.
+    static constexpr uint64_t kMaxImageFileBytes = uint64_t{16} << 20;
+
     // The cached bitmap of an image name, else the image decoded (PNG or JPEG) and cached;
-    // null, with nothing cached, when it cannot be read or decoded (a later call tries again).
-    // "::" names are cached by the name upper-cased, so their letter case does not count;
-    // files by their canonical path, letter case kept.
-    static RCPtr<LBitmap> FindOrLoad(const StringW& name);
+    // null, with nothing cached, when it cannot be read or decoded (a later call tries again),
+    // with why in `why` when given ("not found", "larger than 16777216 bytes", "it is no image
+    // this program can decode", ...). "::" names are cached by the name upper-cased, so their
+    // letter case does not count; files by their canonical path, letter case kept.
+    static RCPtr<LBitmap> FindOrLoad(const StringW& name, std::string* why = nullptr);
     // The cache key of an image name.
     static StringW GetCacheKey(const StringW& name);
 
@@ -95,8 +102,8 @@ public:
 
 private:
     LBitmap();
-    // Decodes the named image (see FindOrLoad); without pixels when that fails.
-    LBitmap(const StringW& name, const StringW& cacheKey);
+    // Decodes the named image (see FindOrLoad); without pixels, and why in `why`, when that fails.
+    LBitmap(const StringW& name, const StringW& cacheKey, std::string& why);
     ~LBitmap() override;
     // A root bitmap of that size over zero-filled pixels in memory of its own.
     static RCPtr<LBitmap> CreateInMemory(int32_t width, int32_t height);

@@ -44,9 +44,10 @@ bool Read(const StringW& path, const std::function<bool(uint64_t, std::string&)>
                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW))};
     if (file.fd < 0)
     {
-        reason = errno == ENOENT  ? "not found"
-                 : errno == ELOOP ? "a link, not a regular file"
-                                  : std::string("cannot be opened: ") + std::strerror(errno);
+        reason = errno == ENOENT                 ? "not found"
+                 : errno == ELOOP && !followLink ? "a link, not a regular file"
+                 : errno == ELOOP                ? "a loop of links"
+                                                 : std::string("cannot be opened: ") + std::strerror(errno);
         return false;
     }
     struct stat status;
@@ -89,5 +90,23 @@ bool ReadRegularFile(const StringW& path, const std::function<bool(uint64_t size
         return true;
     std::vector<uint8_t>().swap(bytes);
     return false;
+}
+
+bool ReadRegularFile(const StringW& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& reason)
+{
+    return ReadRegularFile(
+        path,
+        [maxBytes](uint64_t size, std::string& why) {
+            if (size <= maxBytes)
+                return true;
+            why = LargerThan(maxBytes);
+            return false;
+        },
+        bytes, reason);
+}
+
+std::string LargerThan(uint64_t maxBytes)
+{
+    return "larger than " + std::to_string(maxBytes) + " bytes";
 }
 }

@@ -22,15 +22,6 @@ bool ResourceName(const StringW& path, StringW* name)
     name->ReplaceChars(u". ", u'_');
     return true;
 }
-
-// The whole content of a regular file; false (bytes empty) when it cannot be read or is no
-// regular file (a FIFO at an image's path must not hang the program).
-bool ReadWholeFile(const StringW& path, std::vector<uint8_t>& bytes)
-{
-    std::string reason;
-    return ReadRegularFile(
-        path, [](uint64_t, std::string&) { return true; }, bytes, reason);
-}
 }
 
 HRESULT LoadResource(const StringW& name, const StringW& type, const void** data, uint32_t* length)
@@ -48,27 +39,41 @@ HRESULT LoadResource(const StringW& name, const StringW& type, const void** data
     return S_OK;
 }
 
-HRESULT LoadFileOrResource(const StringW& path, const StringW& type, std::vector<uint8_t>& bytes)
+HRESULT LoadFileOrResource(const StringW& path, const StringW& type, uint64_t maxFileBytes, std::vector<uint8_t>& bytes,
+                           std::string* reason)
 {
     bytes.clear();
+    std::string why;
     StringW name;
     if (!ResourceName(path, &name))
-        return ReadWholeFile(path, bytes) ? S_OK : E_FAIL;
+    {
+        // A FIFO at an image's path must not hang the program, nor a sparse file of gigabytes
+        // take its memory.
+        const bool read = ReadRegularFile(path, maxFileBytes, bytes, why);
+        if (!read && reason)
+            *reason = why;
+        return read ? S_OK : E_FAIL;
+    }
     const void* data;
     uint32_t length;
     if (FAILED(LoadResource(name, type, &data, &length)))
+    {
+        if (reason)
+            *reason = "not found";
         return E_FAIL;
+    }
     const auto* begin = static_cast<const uint8_t*>(data);
     bytes.assign(begin, begin + length);
     return S_OK;
 }
 
-HRESULT LoadFileOrResourceGlobal(const StringW& path, const StringW& type, void** block, uint32_t* length)
+HRESULT LoadFileOrResourceGlobal(const StringW& path, const StringW& type, uint64_t maxFileBytes, void** block,
+                                 uint32_t* length)
 {
     *block = nullptr;
     *length = 0;
     std::vector<uint8_t> bytes;
-    if (FAILED(LoadFileOrResource(path, type, bytes)))
+    if (FAILED(LoadFileOrResource(path, type, maxFileBytes, bytes)))
         return E_FAIL;
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     if (!memory)

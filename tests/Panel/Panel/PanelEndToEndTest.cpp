@@ -21,6 +21,7 @@
 #include "ZIZizuzorir/Application/OSWindow.h"
 #include "ZIZizuzorir/System/RegistryKey.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Gui/ControlInput.h"
@@ -837,6 +838,29 @@ TEST_F(PanelSkinSource, AFolderNamedRendererGdiKeepsTheRenderer)
     EXPECT_EQ(SkinsLine(log), "Skin description from " + copy + ", skins: Standard, Large, Framework.Skinning")
         << ReadText(log);
     EXPECT_EQ(PanelTest::ReadSetting(PanelTest::AppSettingsPath(), u"RendererType", -1), 0);
+}
+
+// An image of the skin past its bound (a sparse file of 2 GiB) is refused before a byte of it is
+// read: the panel starts within an address space far below it, draws without the image, and its
+// debug output names the file and why.
+TEST_F(PanelSkinSource, AnImageFileOfGigabytesIsLeftOutAndNamedAndThePanelStarts)
+{
+    const std::string copy = CopyOfTheSkin("huge image");
+    const std::string image = copy + "/Images/led_dot.png";
+    std::filesystem::resize_file(image, uintmax_t{2} << 30);
+    std::vector<std::string> command = WithinAddressSpace(uint64_t{1} << 30);
+    command.push_back(BuiltFile("TolvarX"));
+    command.push_back("-SKIN_SOURCE=" + copy);
+    // As StartLoggedPanel starts it, the shell handing its process over to the command.
+    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$0\" \"$@\" 2>\"$log\"", command.front(), log};
+    shell.insert(shell.end(), command.begin() + 1, command.end());
+    ChildProcess panel("/bin/sh", shell);
+    RECT box;
+    ASSERT_TRUE(AwaitPanel(panel, "the panel's window", [&] { return Platform::FindScreenWindow(kPanelTitle, box); }))
+        << ReadText(log);
+    EXPECT_EQ(AnswerUntilExit(panel), 0);
+    EXPECT_NE(ReadText(log).find("Skin image not read: " + image + ": larger than 16777216 bytes"), std::string::npos)
+        << ReadText(log);
 }
 
 // The panel in this process on the same stack, made as the program makes it (its application

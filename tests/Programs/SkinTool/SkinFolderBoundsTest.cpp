@@ -39,6 +39,13 @@ void PlantSparse(const fs::path& file)
     fs::resize_file(file, uint64_t{2} << 30);
 }
 
+// The file or folder replaced by a symbolic link to itself.
+void PlantLoop(const fs::path& path)
+{
+    fs::remove_all(path);
+    fs::create_symlink(path, path);
+}
+
 // Control skins "S0" to "S15", each using the next twice; the uses of the last carry a table of
 // 1,000 ids: 32,768 controls each with a copy of it.
 void WriteJsonTableAtTheEndOfAChain(const fs::path& folder)
@@ -114,6 +121,33 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
          },
          1,
          {"/Application.dsc: a device, not a regular file"}},
+        {"a folder as the description",
+         kPlantedJsonSource,
+         [](const fs::path& f) {
+             fs::remove(f / "Application.dsc");
+             fs::create_directory(f / "Application.dsc");
+         },
+         1,
+         {"/Application.dsc: a folder, not a regular file"}},
+        {"a loop of links as the description",
+         kPlantedJsonSource,
+         [](const fs::path& f) { PlantLoop(f / "Application.dsc"); },
+         1,
+         {"/Application.dsc: a loop of links"}},
+        {"a loop of links as an application skin file, which is left out",
+         kPlantedJsonSource,
+         [](const fs::path& f) { PlantLoop(f / "AppSkins/Extra.appskin"); },
+         0,
+         {"/AppSkins/Extra.appskin: a loop of links (skin Extra left out)"}},
+        {"loops of links as the shared folders, whose files are left out",
+         kPlantedJsonSource,
+         [](const fs::path& f) {
+             for (const char* folder : {"SharedComponents/Looks", "SharedComponents/Parts", "SharedComponents/Images"})
+                 PlantLoop(f / folder);
+         },
+         0,
+         {"/SharedComponents/Looks: a loop of links", "/SharedComponents/Parts: a loop of links",
+          "/SharedComponents/Images: a loop of links"}},
         {"a sparse 2 GiB description",
          kPlantedJsonSource,
          [](const fs::path& f) { PlantSparse(f / "Application.dsc"); },

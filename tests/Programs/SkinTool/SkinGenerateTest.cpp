@@ -2,6 +2,7 @@
 // files it writes, a second run that changes nothing, hand edits kept, hostile class lists, a
 // malformed one, each file it writes made impossible to write, and class names of every kind.
 #include "tests/support/FolderContents.h"
+#include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
@@ -13,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -280,6 +283,46 @@ TEST(SkinGenerate, AMalformedClassListReturnsTheReadersMessageAndChangesNoFile)
     EXPECT_EQ(Files(root), kWritten);
     for (const std::string& file : kWritten)
         EXPECT_EQ(SkinToolTest::ReadText((root / file).string()), bytes[file]) << file;
+}
+
+// A template is read as the skin files are: what stands in its place (a FIFO no one writes to, a
+// folder, a loop of links, a sparse file of gigabytes) is refused with the file and why, in
+// bounded time and memory, and nothing is written.
+TEST(SkinGenerate, ATemplateThatIsNoFileOfATemplatesSizeIsRefusedNamingItAndWritesNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        const char* cause;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
+         "a FIFO, not a regular file"},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, "a folder, not a regular file"},
+        {"a loop of links", [](const fs::path& file) { fs::create_symlink(file, file); }, "a loop of links"},
+        {"a sparse file of 2 GiB",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::binary).close();
+             fs::resize_file(file, uintmax_t{2} << 30);
+         },
+         "larger than 1048576 bytes"},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+        for (const char* name : {"HeaderTemplate.h", "SourceTemplate.cpp"})
+        {
+            SCOPED_TRACE(std::string(c.name) + " as " + name);
+            const fs::path root = Root("generate-template-" + std::to_string(index++));
+            const fs::path file = root / "SharedComponents/SkeletonTemplates" / name;
+            fs::remove(file);
+            c.plant(file);
+            auto result = SkinToolTest::RunSkinToolWithinMemoryLimit({"generate", root.string()});
+            EXPECT_EQ(result.ExitCode, 1) << result.Errors;
+            EXPECT_NE(result.Errors.find("refused, nothing written:\n"), std::string::npos) << result.Errors;
+            EXPECT_NE(result.Errors.find(file.string() + ": " + c.cause), std::string::npos) << result.Errors;
+            EXPECT_FALSE(fs::exists(root / "AppSkins")) << "a refused run wrote the class list or a skeleton";
+            EXPECT_FALSE(fs::exists(root / "GeneratedCode")) << "a refused run wrote the registrations";
+        }
 }
 
 // Each file the run writes made impossible to write in turn (a folder in its place, a file where

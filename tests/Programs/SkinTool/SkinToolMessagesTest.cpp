@@ -1,6 +1,8 @@
 // What tolvar-skin says, run as the separate program it is: a command that succeeds prints
 // nothing on standard error (not the framework's diagnostics either), one that fails exits with
 // 1 and a line of its own naming the file and the cause.
+#include "tests/Programs/SkinTool/BoundedRun.h"
+#include "tests/Programs/SkinTool/ExpectedText.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -112,22 +115,80 @@ TEST(SkinToolMessages, SuccessIsSilentAndEachFailureNamesItsFileAndCause)
 }
 
 // A picture drawn without an image its parts name, which cannot be read, is written, and the
-// tool says which image it left out and why.
+// tool says which image it left out and why: within its address-space limit and time, an image
+// file past its bound (a sparse one of 2 GiB) refused before a byte of it is read.
 TEST(SkinToolMessages, ARenderWithoutAnImageWritesItsPictureAndSaysWhatItLeftOut)
 {
+    const struct
+    {
+        const char* what;
+        std::function<void(const fs::path& image)> plant;
+        const char* why;
+    } cases[] = {
+        {"no picture", [](const fs::path& image) { std::ofstream(image, std::ios::trunc) << "no picture"; },
+         "it is no image this program can decode"},
+        {"a truncated picture", [](const fs::path& image) { fs::resize_file(image, fs::file_size(image) / 2); },
+         "it is no image this program can decode"},
+        {"a sparse file of 2 GiB", [](const fs::path& image) { fs::resize_file(image, uintmax_t{2} << 30); },
+         "larger than 16777216 bytes"},
+        {"a FIFO",
+         [](const fs::path& image) {
+             fs::remove(image);
+             ASSERT_EQ(mkfifo(image.c_str(), 0644), 0);
+         },
+         "a FIFO, not a regular file"},
+        {"a loop of links",
+         [](const fs::path& image) {
+             fs::remove(image);
+             fs::create_symlink(image, image);
+         },
+         "a loop of links"},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path root = fs::path(TestSupport::MachineRoot()) / ("image" + std::to_string(index++));
+        fs::create_directories(root);
+        fs::copy(TestSupport::SourcePath("tests/ZIZizuzorir/Controls/Fixture"), root / "controls",
+                 fs::copy_options::recursive);
+        const fs::path image = root / "controls/Images/tiles.png";
+        c.plant(image);
+        const fs::path png = root / "drawn.png";
+        auto result = SkinToolTest::RunSkinToolWithinMemoryLimit(
+            {"render", (root / "controls").string(), "pictureButton", png.string()});
+        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+        EXPECT_TRUE(fs::exists(png));
+        EXPECT_EQ(result.Errors.rfind("tolvar-skin: warning: ", 0), 0u) << result.Errors;
+        EXPECT_NE(result.Errors.find("without the image " + image.string() + ": " + c.why), std::string::npos)
+            << result.Errors;
+    }
+}
+
+// A control drawn from the description's own record of its skin, since its control skin file
+// could not be read, is drawn, and the tool names the file and why, as dump and save do.
+TEST(SkinToolMessages, ARenderFromAStandInForAnUnreadSkinFileNamesTheFile)
+{
     const fs::path root(TestSupport::MachineRoot());
-    fs::copy(TestSupport::SourcePath("tests/ZIZizuzorir/Controls/Fixture"), root / "controls",
-             fs::copy_options::recursive);
-    std::ofstream(root / "controls/Images/tiles.png", std::ios::trunc) << "no picture";
+    const fs::path folder = root / "controls";
+    fs::copy(TestSupport::SourcePath("tests/ZIZizuzorir/Controls/Fixture"), folder, fs::copy_options::recursive);
+    std::string description = SkinToolTest::ReadText((folder / "Application.dsc").string());
+    const std::string use = "\"name\": \"pictureButton\",\n\t\t\t\t\t\"class\": \"Framework.Button\",\n";
+    const size_t at = description.find(use);
+    ASSERT_NE(at, std::string::npos);
+    description.insert(at + use.size(), "\t\t\t\t\t\"storage\": \"external\",\n");
+    std::ofstream(folder / "Application.dsc", std::ios::binary | std::ios::trunc) << description;
+    const fs::path file = folder / "AppSkins/Framework.Button/Picture.skn";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"lookList": [)";
+
     const fs::path png = root / "drawn.png";
-    auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"),
-                                          {"render", (root / "controls").string(), "pictureButton", png.string()});
+    auto result =
+        SkinToolTest::RunSkinToolWithinMemoryLimit({"render", folder.string(), "pictureButton", png.string()});
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
     EXPECT_TRUE(fs::exists(png));
-    EXPECT_EQ(result.Errors.rfind("tolvar-skin: warning: ", 0), 0u) << result.Errors;
-    EXPECT_NE(
-        result.Errors.find((root / "controls/Images/tiles.png").string() + ": it is no image this program can decode"),
-        std::string::npos)
+    EXPECT_NE(result.Errors.find("a skin file could not be read: " + file.string() + ": parse error"),
+              std::string::npos)
         << result.Errors;
 }
 }

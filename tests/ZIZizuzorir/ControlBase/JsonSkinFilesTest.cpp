@@ -3,10 +3,12 @@
 // image paths found in the image folders and nowhere else.
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "tests/support/MemberAccount.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +59,52 @@ TEST_F(JsonSkinFiles, ListsRegularFilesOfTheExactExtension)
     SkinUtils::SetSkinSourceRoot(StringW((mRoot / "missing").string().c_str()));
     EXPECT_TRUE(Names(JsonSkinStore::GetImageFileNames()).empty());
     EXPECT_TRUE(Names(JsonSkinStore::ListLookNames()).empty());
+}
+
+bool Holds(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A shared folder that is there but cannot be listed (a loop of links, a file in its place, one
+// its reader may not read) lists nothing, never raises, and is named with why; the others list
+// as before.
+TEST_F(JsonSkinFiles, AFolderThatCannotBeListedListsNothingAndIsNamedWithWhy)
+{
+    const fs::path looks = mRoot / "SharedComponents/Looks", parts = mRoot / "SharedComponents/Parts",
+                   lists = mRoot / "SharedComponents/NonClientLists", images = mRoot / "SharedComponents/Images";
+    for (const fs::path& folder : {looks, images})
+    {
+        fs::remove_all(folder);
+        fs::create_symlink(folder, folder);
+    }
+    fs::remove_all(parts);
+    std::ofstream(parts) << "x";
+    EXPECT_TRUE(Names(JsonSkinStore::ListLookNames()).empty());
+    EXPECT_TRUE(Names(JsonSkinStore::ListVisualPartNames()).empty());
+    EXPECT_EQ((std::vector<std::string>{"B.png", "a.png"}), Names(JsonSkinStore::GetImageFileNames()));
+    EXPECT_EQ(std::vector<std::string>{"Frame"}, Names(JsonSkinStore::ListNonClientListNames()));
+    const std::vector<std::string>& unlisted = JsonSkinStore::GetUnlistedFolders();
+    EXPECT_TRUE(Holds(unlisted, looks.string() + ": a loop of links"));
+    EXPECT_TRUE(Holds(unlisted, images.string() + ": a loop of links"));
+    EXPECT_TRUE(Holds(unlisted, parts.string() + ": not a folder"));
+
+    // A folder its reader may not read: a member of the access group, not root, who owns none.
+    gid_t group;
+    if (!TestSupport::AccessGroupOfTest(&group))
+        GTEST_SKIP() << "no access group here to stand for a user without the right to read";
+    for (const fs::path& folder : {fs::path(TestSupport::MachineRoot()), mRoot, mRoot / "SharedComponents"})
+        fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(lists, fs::perms::none);
+    EXPECT_EQ(TestSupport::AsMember([&] {
+                  const bool listed =
+                      Names(JsonSkinStore::ListNonClientListNames()).empty() &&
+                      Holds(JsonSkinStore::GetUnlistedFolders(), lists.string() + ": Permission denied");
+                  return listed ? 0 : 1;
+              }),
+              0)
+        << "the member lists nothing of the folder and is told why";
+    fs::permissions(lists, fs::perms::owner_all);
 }
 
 TEST_F(JsonSkinFiles, FindsImagesInTheImageFoldersOnly)

@@ -1,5 +1,7 @@
 #include "tests/ZIZizuzorir/ControlBase/SkinFolderInput.h"
 
+#include "Platform/Imaging/PngWriter.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,27 @@ namespace fs = std::filesystem;
 constexpr size_t kMaxComponents = 6;
 constexpr size_t kMaxComponentLength = 64;
 constexpr uint64_t kMaxSparseBytes = uint64_t(16) << 30;
+constexpr int kMaxImageSide = 64;
+
+int Side(std::string_view word)
+{
+    return std::clamp(std::atoi(std::string(word).c_str()), 1, kMaxImageSide);
+}
+
+// A PNG of the size, its pixels taken from the body's bytes in turn, cut to `cut` bytes unless
+// that is negative.
+void PlantImage(const std::string& name, int width, int height, std::string_view body, long long cut)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF808080u);
+    for (size_t i = 0; i < pixels.size() && !body.empty(); ++i)
+        pixels[i] = 0x01010101u * static_cast<uint8_t>(body[i % body.size()]);
+    if (!Platform::Imaging::WriteArgbPng(name, pixels.data(), width, height))
+        return;
+    if (cut >= 0 && truncate(name.c_str(), static_cast<off_t>(cut)) != 0)
+    {
+        // Shorter than the cut already: whole.
+    }
+}
 
 // The path made safe to plant: its components of kept characters, empty when nothing is left.
 std::string SafePath(std::string_view text)
@@ -113,6 +136,11 @@ void Plant(const fs::path& folder, std::string_view header, std::string_view bod
         }
         close(fd);
     }
+    else if (kind == "png" && words.size() >= 4)
+        PlantImage(name, Side(words[2]), Side(words[3]), body,
+                   words.size() >= 5 ? std::strtoll(std::string(words[4]).c_str(), nullptr, 10) : -1);
+    else if (kind == "locked")
+        mkdir(name.c_str(), 0);
     else if (kind == "link" && words.size() >= 3)
     {
         const std::string target = LinkTarget(folder, words[2]);
@@ -122,6 +150,16 @@ void Plant(const fs::path& folder, std::string_view header, std::string_view bod
         }
     }
 }
+}
+
+void RemoveSkinFolder(const std::string& folder)
+{
+    std::error_code error;
+    // Every folder opened up again first, so that what it holds can be removed.
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (entry->is_directory(error) && !entry->is_symlink(error))
+            chmod(entry->path().c_str(), 0755);
+    fs::remove_all(folder, error);
 }
 
 void PlantSkinFolder(const std::string& folder, const uint8_t* data, size_t size)

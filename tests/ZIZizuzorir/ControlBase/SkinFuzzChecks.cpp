@@ -1,6 +1,7 @@
 #include "tests/ZIZizuzorir/ControlBase/SkinFuzzChecks.h"
 
 #include "Programs/SkinTool/SkinDump.h"
+#include "Programs/SkinTool/SkinRender.h"
 #include "ZIZizuzorir/ControlBase/AppSkin.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
@@ -11,6 +12,7 @@
 #include "tests/support/FuzzRequire.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +60,27 @@ void StartControlMaking()
     Making();
 }
 
-void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application)
+namespace
+{
+// The most pixels a side of a control that is drawn: enough to draw every part of a skin.
+constexpr double kMaxDrawnSide = 256;
+
+// Draws the window's control as `tolvar-skin render` does, when it has a size of its own within
+// the bound.
+void Draw(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& window, const LControl& control)
+{
+    const RectT<double> rect = control.GetRect();
+    const double width = std::ceil(rect.width), height = std::ceil(rect.height);
+    if (!(width >= 1 && height >= 1 && width <= kMaxDrawnSide && height <= kMaxDrawnSide))
+        return;
+    window->SetWindowRect({0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    std::vector<uint32_t> pixels;
+    Require(SkinTool::DrawOffscreen(renderer, window, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                    pixels) == 0);
+}
+}
+
+void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application, bool draw)
 {
     ControlMaking& making = Making();
     Require(making.factory->SetApplicationDescriptor(application) == 0);
@@ -75,7 +97,11 @@ void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application)
             try
             {
                 if (RCPtr<LControl> control = making.factory->CreateControl(descriptor->GetControlName(), window, skin))
+                {
                     window->SetRootControl(control);
+                    if (draw)
+                        Draw(making.renderer, window, *control);
+                }
             }
             catch (const std::runtime_error&)
             {

@@ -17,8 +17,10 @@ void StartControlMaking();
 // description and the headless environment's registered control types, in a layout window
 // drawn by the GDI renderer, and lets go of it. The factory, the environment and the renderer
 // are made once per process; the description is let go of afterwards. A class no type is registered for raises, as
-// documented, and counts as the end of that control.
-void CreateEveryControl(const VX::RCPtr<VX::LApplicationDescriptor>& application);
+// documented, and counts as the end of that control. With `draw`, each control of a size of its
+// own, up to 256 pixels a side, is drawn offscreen as `tolvar-skin render` draws it (its images
+// read then, or drawn without).
+void CreateEveryControl(const VX::RCPtr<VX::LApplicationDescriptor>& application, bool draw = false);
 
 // Saves the description with the JSON skin writer into a fresh folder of the machine root
 // (TOLVAR_ROOT, else the temporary folder): either the save fails with E_FAIL, or the saved

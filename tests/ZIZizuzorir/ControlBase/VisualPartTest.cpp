@@ -97,9 +97,9 @@ TEST(VisualPart, AMissingImageShowsNothingAndLetsClicksThrough)
         {StringW(u"/nonexistent/missing.png"), {8, 0, 8, 8}}, 0, nullptr, 1, {}));
     Platform::CaptureDebugOutput(false);
     std::string logged = Platform::TakeDebugOutput();
-    size_t first = logged.find("Skin image not found");
+    size_t first = logged.find("Skin image not read: /nonexistent/missing.png: not found");
     EXPECT_NE(first, std::string::npos) << logged;
-    EXPECT_EQ(logged.find("Skin image not found", first + 1), std::string::npos) << "one line per file: " << logged;
+    EXPECT_EQ(logged.find("Skin image not read", first + 1), std::string::npos) << "one line per file: " << logged;
     ASSERT_TRUE(part && neighbour);
     EXPECT_FALSE(neighbour->GetBitmap());
     EXPECT_FALSE(part->GetBitmap());

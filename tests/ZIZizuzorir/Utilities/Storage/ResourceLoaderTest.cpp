@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,6 +26,8 @@ std::string Fixture()
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+constexpr uint64_t kBound = 1024;
+
 std::string Text(const std::vector<uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
@@ -33,7 +36,7 @@ std::string Text(const std::vector<uint8_t>& bytes)
 TEST(ResourceLoader, ResourcesOfTheProgramByNameAndType)
 {
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(VX::LoadFileOrResource(u"::skin.main json", u"VXJSON", bytes), S_OK);
+    ASSERT_EQ(VX::LoadFileOrResource(u"::skin.main json", u"VXJSON", kBound, bytes), S_OK);
     EXPECT_EQ(Text(bytes), Fixture());
     ASSERT_FALSE(bytes.empty());
 
@@ -50,7 +53,7 @@ TEST(ResourceLoader, ResourcesOfTheProgramByNameAndType)
     for (const auto& miss : missing)
     {
         bytes.assign(3, 1);
-        EXPECT_EQ(VX::LoadFileOrResource(miss.Path, miss.Type, bytes), E_FAIL);
+        EXPECT_EQ(VX::LoadFileOrResource(miss.Path, miss.Type, kBound, bytes), E_FAIL);
         EXPECT_TRUE(bytes.empty());
     }
 }
@@ -60,9 +63,9 @@ TEST(ResourceLoader, TheResourceModuleDecidesWhereToLook)
     // A module handle under which nothing is registered.
     VX::ResourceModule = reinterpret_cast<HMODULE>(0x1000);
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(VX::LoadFileOrResource(u"::skin.main json", u"VXJSON", bytes), E_FAIL);
+    EXPECT_EQ(VX::LoadFileOrResource(u"::skin.main json", u"VXJSON", kBound, bytes), E_FAIL);
     VX::ResourceModule = GetModuleHandleW(nullptr);
-    EXPECT_EQ(VX::LoadFileOrResource(u"::skin.main json", u"VXJSON", bytes), S_OK);
+    EXPECT_EQ(VX::LoadFileOrResource(u"::skin.main json", u"VXJSON", kBound, bytes), S_OK);
     VX::ResourceModule = nullptr;
 }
 
@@ -76,14 +79,31 @@ TEST(ResourceLoader, WholeFiles)
     mkfifo((root + "/fifo.json").c_str(), 0644);
 
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(VX::LoadFileOrResource(StringW((root + "/skin.json").c_str()), u"VXJSON", bytes), S_OK);
+    ASSERT_EQ(VX::LoadFileOrResource(StringW((root + "/skin.json").c_str()), u"VXJSON", kBound, bytes), S_OK);
     EXPECT_EQ(Text(bytes), std::string("{\0}", 3));
-    EXPECT_EQ(VX::LoadFileOrResource(StringW((root + "/empty.json").c_str()), u"VXJSON", bytes), S_OK);
+    EXPECT_EQ(VX::LoadFileOrResource(StringW((root + "/empty.json").c_str()), u"VXJSON", kBound, bytes), S_OK);
     EXPECT_TRUE(bytes.empty());
-    for (const char* bad : {"/missing.json", "/folder.json", "/fifo.json"})
+    // Past the caller's bound: refused before it is read, however large it says it is.
+    std::ofstream(root + "/large.json", std::ios::binary) << std::string(kBound + 1, ' ');
+    std::ofstream(root + "/sparse.json", std::ios::binary).close();
+    ASSERT_EQ(truncate((root + "/sparse.json").c_str(), off_t{1} << 40), 0);
+    struct
+    {
+        const char* Name;
+        const char* Reason;
+    } bad[] = {{"/missing.json", "not found"},
+               {"/folder.json", "a folder, not a regular file"},
+               {"/fifo.json", "a FIFO, not a regular file"},
+               {"/large.json", "larger than 1024 bytes"},
+               {"/sparse.json", "larger than 1024 bytes"}};
+    for (const auto& file : bad)
     {
         bytes.assign(3, 1);
-        EXPECT_EQ(VX::LoadFileOrResource(StringW((root + bad).c_str()), u"VXJSON", bytes), E_FAIL) << bad;
+        std::string reason;
+        EXPECT_EQ(VX::LoadFileOrResource(StringW((root + file.Name).c_str()), u"VXJSON", kBound, bytes, &reason),
+                  E_FAIL)
+            << file.Name;
+        EXPECT_EQ(reason, file.Reason);
         EXPECT_TRUE(bytes.empty());
     }
 }
@@ -92,7 +112,7 @@ TEST(ResourceLoader, IntoAMovableGlobalBlock)
 {
     void* block = nullptr;
     uint32_t length = 0;
-    ASSERT_EQ(VX::LoadFileOrResourceGlobal(u"::SKIN.MAIN.JSON", u"VXJSON", &block, &length), S_OK);
+    ASSERT_EQ(VX::LoadFileOrResourceGlobal(u"::SKIN.MAIN.JSON", u"VXJSON", kBound, &block, &length), S_OK);
     ASSERT_TRUE(block);
     EXPECT_EQ(length, Fixture().size());
     EXPECT_EQ(GlobalSize(block), Fixture().size());
@@ -103,7 +123,7 @@ TEST(ResourceLoader, IntoAMovableGlobalBlock)
     EXPECT_EQ(GlobalFree(block), nullptr);
     EXPECT_EQ(GlobalFree(block), block) << "freed already";
 
-    EXPECT_EQ(VX::LoadFileOrResourceGlobal(u"::missing", u"VXJSON", &block, &length), E_FAIL);
+    EXPECT_EQ(VX::LoadFileOrResourceGlobal(u"::missing", u"VXJSON", kBound, &block, &length), E_FAIL);
     EXPECT_EQ(block, nullptr);
 }
 }
