@@ -1,5 +1,7 @@
 #include "ZIZizuzorir/ControlBase/ImageRegion.h"
 
+#include <string>
+
 namespace VX
 {
 namespace
@@ -15,9 +17,14 @@ int CompareFileNames(const ImageRegion& a, const ImageRegion& b)
 StringW ImageRegion::ToString() const
 {
     RectT<int32_t> rect = HasImage() ? mRect : RectT<int32_t>{};
+    // The file as the skin files name it, without the folders it was found in: the text names
+    // anonymous parts in the files written, which must not carry where the author keeps the skin.
+    const std::u16string path = mFileName.GetString();
+    const size_t folder = path.find_last_of(u"/\\");
+    const StringW fileName = folder == std::u16string::npos ? mFileName : StringW(path.substr(folder + 1).c_str());
     // The edges in 64 bits, then cut to 32 as the text has always shown them.
-    return mFileName + StringW::Format(u":%d:%d:%d:%d", rect.y, rect.x, int32_t(int64_t{rect.y} + rect.height),
-                                       int32_t(int64_t{rect.x} + rect.width));
+    return fileName + StringW::Format(u":%d:%d:%d:%d", rect.y, rect.x, int32_t(int64_t{rect.y} + rect.height),
+                                      int32_t(int64_t{rect.x} + rect.width));
 }
 
 bool operator==(const ImageRegion& a, const ImageRegion& b)

@@ -13,8 +13,8 @@ struct ImageRegion
     RectT<int32_t> mRect;
 
     bool HasImage() const { return !mFileName.IsEmpty(); }
-    // The file name followed by ":%d:%d:%d:%d" of top, left, bottom and right; ":0:0:0:0"
-    // without an image.
+    // The file name (without its folders) followed by ":%d:%d:%d:%d" of top, left, bottom and
+    // right; ":0:0:0:0" without an image.
     StringW ToString() const;
     friend bool operator==(const ImageRegion& a, const ImageRegion& b);
     // File names ignoring case, then (for one and the same image) by size, x and y.

@@ -169,12 +169,30 @@ HRESULT LColorizerColorSelectorPanel::GetColor(ColorRGBA& color) const
     const uint32_t argb =
         ComponentByte(*mAlpha) << 24 | ComponentByte(*mRed) << 16 | ComponentByte(*mGreen) << 8 | ComponentByte(*mBlue);
     color = ColorRGBA::FromARGB(argb);
+    // A component still showing the byte it was loaded as is the loaded one, which may lie
+    // between two bytes.
+    if (ComponentByte(*mRed) == mLoadedBytes[0])
+        color.red = mLoaded.red;
+    if (ComponentByte(*mGreen) == mLoadedBytes[1])
+        color.green = mLoaded.green;
+    if (ComponentByte(*mBlue) == mLoadedBytes[2])
+        color.blue = mLoaded.blue;
+    if (ComponentByte(*mAlpha) == mLoadedBytes[3])
+        color.alpha = mLoaded.alpha;
     // Every colour the panel hands out is one of the registry's solid colorizers.
     SolidColorizer(color);
     return S_OK;
 }
 
 HRESULT LColorizerColorSelectorPanel::SetColor(const ColorRGBA& color)
+{
+    ShowColor(color);
+    mLoaded = color;
+    mLoadedBytes = {ComponentByte(*mRed), ComponentByte(*mGreen), ComponentByte(*mBlue), ComponentByte(*mAlpha)};
+    return S_OK;
+}
+
+void LColorizerColorSelectorPanel::ShowColor(const ColorRGBA& color)
 {
     UpdatingScope updating(mUpdating);
     ShowComponent(*mRed, color.red);
@@ -186,7 +204,7 @@ HRESULT LColorizerColorSelectorPanel::SetColor(const ColorRGBA& color)
     int32_t width = 0, height = 0;
     FaceSize(width, height);
     if (width < 1 || height < 1)
-        return S_OK;
+        return;
     const RCPtr<LColorizer> key = SolidColorizer(color);
     const RCPtr<LTaggableArray>& named = NamedColorList();
     RCPtr<LBitmap> swatch;
@@ -203,7 +221,6 @@ HRESULT LColorizerColorSelectorPanel::SetColor(const ColorRGBA& color)
         mColorComboBox->SetText(StringW());
     }
     mColorComboBox->SetAllLooksBitmap(swatch, 1, true);
-    return S_OK;
 }
 
 int32_t LColorizerColorSelectorPanel::OnColorInputChanged(const RCPtr<LNotificationDistributor>& sender,
@@ -218,7 +235,7 @@ int32_t LColorizerColorSelectorPanel::OnColorInputChanged(const RCPtr<LNotificat
         color.FromHexText(mHexTextBox->GetText().ToNarrow().GetString());
     else
         GetColor(color);
-    SetColor(color);
+    ShowColor(color);
     Distribute(LNotification::Create(kColorValueChange, nullptr));
     return 1;
 }

@@ -45,13 +45,16 @@ public:
     // anything on the way throws the framework's runtime error.
     HRESULT Initialize() override;
 
-    // The colour the four up-downs show, each component truncated to its byte.
+    // The colour the four up-downs show, each component truncated to its byte; a component
+    // that shows the byte it was set as reads back as it was set, also between two bytes.
     HRESULT GetColor(ColorRGBA& color) const;
     // Shows the colour in every input, the first named entry of that solid colour chosen (none:
     // no choice, no text, a swatch of the colour on the combo box's face). Reports nothing.
     HRESULT SetColor(const ColorRGBA& color);
 
 private:
+    // SetColor's showing, without taking the colour as the one set.
+    void ShowColor(const ColorRGBA& color);
     int32_t OnColorInputChanged(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                                 int32_t extra);
     // The colour of the chosen named entry, its alpha replaced by the alpha up-down's byte
@@ -68,6 +71,9 @@ private:
     RCPtr<LNumericUpDown> mGreen;
     RCPtr<LNumericUpDown> mBlue;
     RCPtr<LNumericUpDown> mAlpha;
+    // The colour set, and the bytes red, green, blue and alpha the up-downs showed for it.
+    ColorRGBA mLoaded;
+    std::array<uint32_t, 4> mLoadedBytes{};
     bool mUpdating = false;
 };
 }

@@ -16,12 +16,6 @@ namespace
 const WCHAR kColorizerValueChange[] = u"NID_VALUE_CHANGE";
 constexpr int32_t kVertical = 1;
 constexpr double kPointLimit = 9999.0;
-
-// The point's coordinate as its up-down shows it.
-float Coordinate(const LNumericUpDown& input)
-{
-    return float(input.GetMappedValue());
-}
 }
 
 LColorizerEditPanel::LColorizerEditPanel(const RCPtr<LControl>& parent, const StringW& name)
@@ -115,7 +109,7 @@ HRESULT LColorizerEditPanel::Initialize()
 HRESULT LColorizerEditPanel::SetColorizer(const RCPtr<LColorizer>& colorizer, float alphaModifier)
 {
     const UpdatingScope updating(mUpdating);
-    ShowValue(*mAlphaModifier, alphaModifier);
+    mLoadedAlpha.Show(*mAlphaModifier, alphaModifier);
     mEnableButton->SetChecked(bool(colorizer));
     if (colorizer)
     {
@@ -130,10 +124,10 @@ HRESULT LColorizerEditPanel::SetColorizer(const RCPtr<LColorizer>& colorizer, fl
             mFillType->SetSelectedIndex(type);
             mColorSelector->SetColor(colorizer->GetColor());
             mEndColorSelector->SetColor(colorizer->GetGradientEndColor());
-            ShowValue(*mStartX, colorizer->GetGradientStartX());
-            ShowValue(*mStartY, colorizer->GetGradientStartY());
-            ShowValue(*mEndX, colorizer->GetGradientEndX());
-            ShowValue(*mEndY, colorizer->GetGradientEndY());
+            mLoadedStartX.Show(*mStartX, colorizer->GetGradientStartX());
+            mLoadedStartY.Show(*mStartY, colorizer->GetGradientStartY());
+            mLoadedEndX.Show(*mEndX, colorizer->GetGradientEndX());
+            mLoadedEndY.Show(*mEndY, colorizer->GetGradientEndY());
         }
     }
     UpdateSubPanels(IsEnabledChecked());
@@ -143,11 +137,12 @@ HRESULT LColorizerEditPanel::SetColorizer(const RCPtr<LColorizer>& colorizer, fl
 HRESULT LColorizerEditPanel::GetColorizer(RCPtr<LColorizer>& colorizer, float& alphaModifier) const
 {
     colorizer = nullptr;
+    // The alpha modifier belongs to the host's part, with or without a colorizer.
+    alphaModifier = float(mLoadedAlpha.Read(*mAlphaModifier));
     if (!IsEnabledChecked())
         return S_OK;
     ColorRGBA color;
     mColorSelector->GetColor(color);
-    alphaModifier = float(mAlphaModifier->GetMappedValue());
     const int32_t type = mFillType->GetSelectedIndex();
     if (type <= LColorizer::Solid)
     {
@@ -156,8 +151,9 @@ HRESULT LColorizerEditPanel::GetColorizer(RCPtr<LColorizer>& colorizer, float& a
     }
     ColorRGBA endColor;
     mEndColorSelector->GetColor(endColor);
-    colorizer = LColorizer::FindOrCreate(color, type, endColor, Coordinate(*mStartX), Coordinate(*mStartY),
-                                         Coordinate(*mEndX), Coordinate(*mEndY));
+    colorizer = LColorizer::FindOrCreate(color, type, endColor, float(mLoadedStartX.Read(*mStartX)),
+                                         float(mLoadedStartY.Read(*mStartY)), float(mLoadedEndX.Read(*mEndX)),
+                                         float(mLoadedEndY.Read(*mEndY)));
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 // user makes is reported with "NID_VALUE_CHANGE" from the panel itself (no parameter), after
 // which the host reads GetColorizer, a colorizer of the registry.
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 
@@ -34,11 +35,11 @@ public:
 
     // Shows the colorizer (null: switched off) and the alpha modifier, each clamped by its
     // input; a solid colorizer leaves the end colour and the points as they were. Reports
-    // nothing. 0.
+    // nothing. 0. The alpha modifier and the points read back as loaded, also outside their
+    // inputs' ranges, until the user changes them.
     HRESULT SetColorizer(const RCPtr<LColorizer>& colorizer, float alphaModifier);
     // The registry's colorizer of the shown values (no fill type chosen counts as solid) and the
-    // alpha modifier; while switched off a null colorizer and the alpha modifier left as the
-    // caller set it. 0.
+    // alpha modifier, which belongs to the host's part; while switched off a null colorizer. 0.
     HRESULT GetColorizer(RCPtr<LColorizer>& colorizer, float& alphaModifier) const;
     // Not allowed: the colorizer is switched on and the button locked. Allowed: the button is
     // unlocked as it is. 0.
@@ -72,6 +73,7 @@ private:
     RCPtr<LPanel> mHeaderPanel;
     RCPtr<LPanel> mFillTypeRow;
     RCPtr<LPanel> mAlphaModifierRow;
+    LoadedValue mLoadedAlpha, mLoadedStartX, mLoadedStartY, mLoadedEndX, mLoadedEndY;
     bool mUpdating = false;
 };
 }

@@ -766,13 +766,17 @@ void LControlEditStringPropertyPanel::EditString(bool add)
     if (!dialog)
         return;
     const RCPtr<LStringTable> table = mEditedTable; // held across the dialog's loop
+    StringW shownId, shownHelp;
     if (!add)
     {
-        const StringW id = CellText(0, row);
-        StringW help;
-        table->GetHelp(id.GetString(), help);
-        dialog->SetEntry(id, CellText(1, row), help);
+        shownId = CellText(0, row);
+        table->GetHelp(shownId.GetString(), shownHelp);
+        dialog->SetEntry(shownId, CellText(1, row), shownHelp);
     }
+    // What the dialog showed, to tell an edit from a text the user only looked at.
+    StringW shownText;
+    if (!add)
+        dialog->GetEntry(shownId, shownText, shownHelp);
     StringW id, text, help;
     const bool read = RunDialog(*dialog, [&] { return dialog->GetEntry(id, text, help) >= 0; });
     if (!read || mEditedTable != table)
@@ -781,8 +785,15 @@ void LControlEditStringPropertyPanel::EditString(bool add)
     const int32_t language = item >= 0 ? LanguageIdAt(item) : kPanelEnglish;
     LStringTable::Entry entry;
     table->GetEntry(id.GetString(), entry);
-    entry.help = help;
-    entry.texts[language] = text;
+    // Only what changed is set: a language without its own text (which shows none) keeps
+    // falling back, rather than getting an empty text the user never typed.
+    const bool sameEntry = !add && id == shownId;
+    if (sameEntry && text == shownText && help == shownHelp)
+        return;
+    if (!sameEntry || help != shownHelp)
+        entry.help = help;
+    if (!sameEntry || text != shownText)
+        entry.texts[language] = text;
     table->SetEntry(id.GetString(), entry);
     SignalChange();
     RefreshStrings();

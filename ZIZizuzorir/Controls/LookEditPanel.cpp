@@ -384,10 +384,34 @@ RCPtr<LLookTextDescriptor> LLookEditPanel::BuildTextDescriptor() const
     {
         ColorRGBA color;
         mTextColor->GetColor(color);
-        RCPtr<LColorizer> colorizer =
-            LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
-        part = LVisualPartDescriptor::FindOrCreateColorPart(colorizer, {kTextPartExtent, kTextPartExtent}, kStretch,
-                                                            1.0f, ImageRegion());
+        const RCPtr<LVisualPartDescriptor> loaded = mLoadedText ? mLoadedText->mForegroundPart : nullptr;
+        const LColorizer* was = loaded ? loaded->GetColorizer().Get() : nullptr;
+        // The colour is all the panel edits of the text's part: its other values, and the
+        // colorizer's, stay as loaded, and the loaded colour gives back the loaded part.
+        const ColorRGBA& wasColor = was ? was->GetColor() : color;
+        if (was && wasColor.red == color.red && wasColor.green == color.green && wasColor.blue == color.blue &&
+            wasColor.alpha == color.alpha)
+            part = loaded;
+        else if (loaded && was)
+        {
+            const RCPtr<LColorizer> colorizer =
+                LColorizer::FindOrCreate(color, was->GetType(), was->GetGradientEndColor(), was->GetGradientStartX(),
+                                         was->GetGradientStartY(), was->GetGradientEndX(), was->GetGradientEndY());
+            part = loaded->GetImage().HasImage()
+                       ? LVisualPartDescriptor::FindOrCreateImagePart(loaded->GetImage(), loaded->GetResizeType(),
+                                                                      colorizer, loaded->GetAlphaModifier(),
+                                                                      loaded->GetMask())
+                       : LVisualPartDescriptor::FindOrCreateColorPart(colorizer, loaded->GetSize(),
+                                                                      loaded->GetResizeType(),
+                                                                      loaded->GetAlphaModifier(), loaded->GetMask());
+        }
+        else
+        {
+            RCPtr<LColorizer> colorizer =
+                LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA{0, 0, 0, 0}, 0, 0, 0, 0);
+            part = LVisualPartDescriptor::FindOrCreateColorPart(colorizer, {kTextPartExtent, kTextPartExtent}, kStretch,
+                                                                1.0f, ImageRegion());
+        }
     }
     RCPtr<LFontDescriptor> font;
     if (mLoadedText && !mTextFontEdited)
@@ -396,9 +420,20 @@ RCPtr<LLookTextDescriptor> LLookEditPanel::BuildTextDescriptor() const
     {
         bool inheritsFromParent = false;
         mFontPanel->GetFontDescriptor(font, inheritsFromParent);
+        // No font and one with nothing set are the same text: an override switched on and
+        // showing nothing set keeps the loaded one.
+        const auto shown = [](const RCPtr<LFontDescriptor>& f) {
+            return f ? f->ToString() : LFontDescriptor().ToString();
+        };
+        if (mLoadedText && shown(font) == shown(mLoadedText->mFont))
+            font = mLoadedText->mFont;
     }
-    // Never registered: every rebuild is a text descriptor of its own.
-    return new LLookTextDescriptor(ShownPlacement(), part, font.Get());
+    // Never registered: every rebuild is a text descriptor of its own, unless it holds the
+    // loaded text's values, which keep the loaded text and so the look it belongs to.
+    RCPtr<LLookTextDescriptor> built(new LLookTextDescriptor(ShownPlacement(), part, font.Get()));
+    if (mLoadedText && built->ToString() == mLoadedText->ToString())
+        return mLoadedText;
+    return built;
 }
 
 bool LLookEditPanel::IsClientInput(const LNotificationDistributor* sender) const

@@ -366,38 +366,46 @@ int32_t LNonClientListEditPanel::OnDockedPartSelected(const RCPtr<LNotificationD
     }
     mWidth->SetVisible(offsets.mHasWidth);
     mHeight->SetVisible(offsets.mHasHeight);
-    ShowInteger(*mTopOffset, offsets.mTop);
-    ShowInteger(*mLeftOffset, offsets.mLeft);
-    ShowInteger(*mBottomOffset, offsets.mBottom);
-    ShowInteger(*mRightOffset, offsets.mRight);
+    mLoadedTop.Show(*mTopOffset, offsets.mTop);
+    mLoadedLeft.Show(*mLeftOffset, offsets.mLeft);
+    mLoadedBottom.Show(*mBottomOffset, offsets.mBottom);
+    mLoadedRight.Show(*mRightOffset, offsets.mRight);
     const PointT<int32_t> partSize = part ? part->GetSize() : PointT<int32_t>();
-    ShowInteger(*mWidth, offsets.mHasWidth ? offsets.mWidth : partSize.x);
-    ShowInteger(*mHeight, offsets.mHasHeight ? offsets.mHeight : partSize.y);
+    mLoadedWidth.Show(*mWidth, offsets.mHasWidth ? offsets.mWidth : partSize.x);
+    mLoadedHeight.Show(*mHeight, offsets.mHasHeight ? offsets.mHeight : partSize.y);
     mUpdating = false;
     return 1;
 }
 
-int32_t LNonClientListEditPanel::OnDockingChanged(const RCPtr<LNotificationDistributor>&, const RCPtr<LNotification>&,
-                                                  int32_t)
+int32_t LNonClientListEditPanel::OnDockingChanged(const RCPtr<LNotificationDistributor>& sender,
+                                                  const RCPtr<LNotification>&, int32_t)
 {
     const int32_t index = mDockedPartBox->GetSelectedIndex();
     if (mUpdating || index < 0 || index >= DockedPartCount(mList))
         return 1;
-    RCPtr<LVisualPartDescriptor> part;
-    mPartEditor->GetVisualPart(part);
+    const LDockedPart& shown = **mList->GetDockedParts().GetAt(uint32_t(index));
+    // The part panel rebuilds its part from its inputs: only its own report is an edit of it.
+    RCPtr<LVisualPartDescriptor> part = shown.GetDescriptor();
+    if (sender.Get() == mPartEditor.Get())
+        mPartEditor->GetVisualPart(part);
+    const auto read = [](const LoadedValue& loaded, const LNumericUpDown& input) {
+        return int32_t(std::lround(loaded.Read(input)));
+    };
+    constexpr int32_t kEdges =
+        LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight | LDockedPart::DockBottom;
     LDockedPart::Offsets offsets;
-    offsets.mFlags = (IsButtonChecked(*mLeftEdge) ? LDockedPart::DockLeft : 0) |
+    offsets.mFlags = (shown.GetOffsets().mFlags & ~kEdges) | (IsButtonChecked(*mLeftEdge) ? LDockedPart::DockLeft : 0) |
                      (IsButtonChecked(*mTopEdge) ? LDockedPart::DockTop : 0) |
                      (IsButtonChecked(*mRightEdge) ? LDockedPart::DockRight : 0) |
                      (IsButtonChecked(*mBottomEdge) ? LDockedPart::DockBottom : 0);
-    offsets.mLeft = ShownInteger(*mLeftOffset);
-    offsets.mTop = ShownInteger(*mTopOffset);
-    offsets.mRight = ShownInteger(*mRightOffset);
-    offsets.mBottom = ShownInteger(*mBottomOffset);
+    offsets.mLeft = read(mLoadedLeft, *mLeftOffset);
+    offsets.mTop = read(mLoadedTop, *mTopOffset);
+    offsets.mRight = read(mLoadedRight, *mRightOffset);
+    offsets.mBottom = read(mLoadedBottom, *mBottomOffset);
     offsets.mHasWidth = IsButtonChecked(*mFixedWidth);
-    offsets.mWidth = ShownInteger(*mWidth);
+    offsets.mWidth = read(mLoadedWidth, *mWidth);
     offsets.mHasHeight = IsButtonChecked(*mFixedHeight);
-    offsets.mHeight = ShownInteger(*mHeight);
+    offsets.mHeight = read(mLoadedHeight, *mHeight);
 
     RCPtrArray<LDockedPart> parts = CopyDockedParts(*mList);
     const RCPtr<LDockedPart> edited = LDockedPart::FindOrCreate(part, offsets);

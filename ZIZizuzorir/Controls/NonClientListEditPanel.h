@@ -7,13 +7,16 @@
 //
 // Lists and docked parts are shared registry objects and never change in place: each edit takes
 // the list equal to the edited docked parts from the registry (an equal one, or a new anonymous
-// one named "*" and its key), and the host hears "NID_VALUE_CHANGE" from the panel and reads it
-// with GetNonClientList. Loading a list with SetNonClientList reports nothing; renaming changes
-// the registry by name and reports nothing.
+// one named "*" and its key). An edit changes only what was edited: offsets the inputs show
+// clamped stay as loaded until the user changes them, and the docked part keeps its visual part
+// (named or not) unless the part panel reports a change of it. The host hears
+// "NID_VALUE_CHANGE" from the panel and reads it with GetNonClientList. Loading a list with
+// SetNonClientList reports nothing; renaming changes the registry by name and reports nothing.
 //
 // In override mode (a look's override of a list) the override button says whether the look
 // overrides its list at all; outside it the button is on and out of sight.
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 
@@ -108,6 +111,8 @@ private:
     RCPtr<LControl> mLeftCaption;
     RCPtr<LControl> mBottomCaption;
     RCPtr<LControl> mRightCaption;
+    // The offsets, width and height of the docked part shown, as loaded.
+    LoadedValue mLoadedTop, mLoadedLeft, mLoadedBottom, mLoadedRight, mLoadedWidth, mLoadedHeight;
     bool mOverrideMode = false;
     RCPtr<LNonClientList> mList;
     // The panel fills its own inputs: their changes are not the user's.

@@ -34,6 +34,12 @@ const LControlFactory* Factory()
     return dynamic_cast<const LControlFactory*>(GetControlEnvironment().GetControlCreator());
 }
 
+// The whole number an input reads back: as loaded until the user changed it.
+int32_t Read(const LoadedValue& loaded, const LNumericUpDown& input)
+{
+    return int32_t(std::lround(loaded.Read(input)));
+}
+
 RCPtr<LVisualPartDescriptor> DefaultPart()
 {
     RCPtr<LColorizer> black =
@@ -160,18 +166,18 @@ HRESULT LPartEditPanel::ReleaseInternalReferences()
 HRESULT LPartEditPanel::GetVisualPart(RCPtr<LVisualPartDescriptor>& part)
 {
     const StringW imagePath = ImagePath();
-    const int32_t width = ShownInteger(*mWidth);
-    const int32_t height = ShownInteger(*mHeight);
+    const int32_t width = Read(mLoadedWidth, *mWidth);
+    const int32_t height = Read(mLoadedHeight, *mHeight);
     const int32_t resizeType = mResizeType->GetSelectedIndex();
     RCPtr<LColorizer> colorizer;
     float alphaModifier = 1.0f;
     mColorizerPanel->GetColorizer(colorizer, alphaModifier);
-    // The panel edits no mask: every part it builds has none.
-    const ImageRegion mask;
+    // The panel edits no mask: every part it builds keeps the mask of the part it was given.
+    const ImageRegion& mask = mShownMask;
     if (!imagePath.IsEmpty())
     {
-        const int32_t left = ShownInteger(*mLeft);
-        const int32_t top = ShownInteger(*mTop);
+        const int32_t left = Read(mLoadedLeft, *mLeft);
+        const int32_t top = Read(mLoadedTop, *mTop);
         ImageRegion image{imagePath, RectT<int32_t>{left, top, width, height}};
         part = LVisualPartDescriptor::FindOrCreateImagePart(image, resizeType, colorizer, alphaModifier, mask);
     }
@@ -191,6 +197,7 @@ HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
     UpdatingScope updating(mUpdating);
     RCPtr<LVisualPartDescriptor> part = given ? given : DefaultPart();
     const ImageRegion& image = part->GetImage();
+    mShownMask = part->GetMask();
 
     FillNames();
     SelectRegistryName(*mNameBox, part->GetName());
@@ -208,7 +215,8 @@ HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
     }
     // The ranges of the part shown are set before its values, so that no value arrives clamped
     // by the ranges of the part shown before.
-    ShowNumbers(bitmap, image.mRect.x, image.mRect.y, part->GetSize().x, part->GetSize().y);
+    ShowNumbers(bitmap, image.mRect.x, image.mRect.y, part->GetSize().x, part->GetSize().y,
+                /*clampToNewRanges*/ false);
     mColorizerPanel->SetDisableAllowed(IsButtonChecked(*mUsesImage));
     if (IsButtonChecked(*mExpandButton))
         mExpandButton->SetChecked(false);
@@ -255,9 +263,22 @@ RCPtr<LBitmap> LPartEditPanel::LoadImage(const StringW& imageName)
     return path.IsEmpty() ? nullptr : LBitmap::FindOrLoad(path);
 }
 
-void LPartEditPanel::ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int32_t top, int32_t width, int32_t height)
+void LPartEditPanel::ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int32_t top, int32_t width, int32_t height,
+                                 bool clampToNewRanges)
 {
     UpdatingScope adjusting(mAdjustingRanges);
+    const auto rangeOf = [](const LNumericUpDown& input) {
+        return std::pair{input.NormalizedToValue(0), input.NormalizedToValue(1)};
+    };
+    const std::pair<double, double> before[] = {rangeOf(*mLeft), rangeOf(*mTop), rangeOf(*mWidth), rangeOf(*mHeight)};
+    // A value outside its input's range stays as it is, unless an edit changed that range: the
+    // region follows the edit into the image.
+    const auto show = [&](LoadedValue& loaded, LNumericUpDown& input, int32_t value, size_t which) {
+        const std::pair<double, double> range = rangeOf(input);
+        if (clampToNewRanges && range != before[which])
+            value = int32_t(std::clamp(double(value), range.first, range.second));
+        loaded.Show(input, value);
+    };
     if (bitmap)
     {
         const int32_t bitmapWidth = bitmap->GetRect().width;
@@ -265,8 +286,8 @@ void LPartEditPanel::ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int
         // A region that lies beyond the bitmap still gets ranges that hold something.
         mLeft->SetValueRange(0, std::max(0, bitmapWidth - 1), 0);
         mTop->SetValueRange(0, std::max(0, bitmapHeight - 1), 0);
-        ShowInteger(*mLeft, left);
-        ShowInteger(*mTop, top);
+        show(mLoadedLeft, *mLeft, left, 0);
+        show(mLoadedTop, *mTop, top, 1);
         mWidth->SetValueRange(1, std::max(1, bitmapWidth - ShownInteger(*mLeft)), 0);
         mHeight->SetValueRange(1, std::max(1, bitmapHeight - ShownInteger(*mTop)), 0);
     }
@@ -276,17 +297,18 @@ void LPartEditPanel::ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int
         mTop->SetValueRange(0, kMaxExtent, 0);
         mWidth->SetValueRange(1, kMaxExtent, 0);
         mHeight->SetValueRange(1, kMaxExtent, 0);
-        ShowInteger(*mLeft, left);
-        ShowInteger(*mTop, top);
+        show(mLoadedLeft, *mLeft, left, 0);
+        show(mLoadedTop, *mTop, top, 1);
     }
-    ShowInteger(*mWidth, width);
-    ShowInteger(*mHeight, height);
+    show(mLoadedWidth, *mWidth, width, 2);
+    show(mLoadedHeight, *mHeight, height, 3);
 }
 
 void LPartEditPanel::UpdateValueRanges()
 {
     RCPtr<LBitmap> bitmap = UsesImage() ? LoadImage(mImageFile->GetText()) : nullptr;
-    ShowNumbers(bitmap, ShownInteger(*mLeft), ShownInteger(*mTop), ShownInteger(*mWidth), ShownInteger(*mHeight));
+    ShowNumbers(bitmap, Read(mLoadedLeft, *mLeft), Read(mLoadedTop, *mTop), Read(mLoadedWidth, *mWidth),
+                Read(mLoadedHeight, *mHeight), /*clampToNewRanges*/ true);
 }
 
 void LPartEditPanel::SetExpanded(bool expanded)
@@ -376,7 +398,7 @@ int32_t LPartEditPanel::OnValueChanged(const RCPtr<LNotificationDistributor>& se
         mShownImage = mImageFile->GetSelectedIndex();
         // A colour part ignores the image until it is switched on.
         if (UsesImage())
-            ShowNumbers(bitmap, 0, 0, bitmap->GetRect().width, bitmap->GetRect().height);
+            ShowNumbers(bitmap, 0, 0, bitmap->GetRect().width, bitmap->GetRect().height, /*clampToNewRanges*/ false);
     }
     else if (isNumber)
         UpdateValueRanges();

@@ -6,10 +6,14 @@
 //
 // Visual parts are shared registry objects and never change in place: every edit takes the part
 // the inputs describe from the registry (an equal one, or a new anonymous one named "*" and its
-// key) and shows its name; the host hears "NID_VALUE_CHANGE" from the panel and reads the part
-// with GetVisualPart. Loading a part with SetVisualPart reports nothing. Only the rename command
+// key) and shows its name. It keeps the mask of the part shown, which it does not edit, and
+// values it shows clamped (an extent past its limit, an alpha modifier above 1) stay as loaded
+// until edited. The host hears "NID_VALUE_CHANGE" from the panel and reads the part with
+// GetVisualPart. Loading a part with SetVisualPart reports nothing. Only the rename command
 // changes the registry, by name, and reports nothing: the part object stays the same.
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
+#include "ZIZizuzorir/ControlBase/ImageRegion.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 
@@ -56,8 +60,10 @@ private:
     // The bitmap of the image of that name; null when it cannot be read or decoded.
     static RCPtr<LBitmap> LoadImage(const StringW& imageName);
     // The numbers' ranges for a region at (left, top) of the bitmap (null: no image), then the
-    // values, each clamped into its range.
-    void ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int32_t top, int32_t width, int32_t height);
+    // values, each shown clamped into its range; a value whose range changed is clamped into it
+    // when `clampToNewRanges`, else it reads back as given until the user changes it.
+    void ShowNumbers(const RCPtr<LBitmap>& bitmap, int32_t left, int32_t top, int32_t width, int32_t height,
+                     bool clampToNewRanges);
     void UpdateValueRanges();
     void SetExpanded(bool expanded);
     // The registry's names of the named parts as the name box's items.
@@ -92,6 +98,10 @@ private:
     RCPtr<LPanel> mResizeRow;
     RCPtr<LComboBox> mResizeType;
     RCPtr<LComboBox> mImageFile;
+    // The region's left and top and the part's size as loaded.
+    LoadedValue mLoadedLeft, mLoadedTop, mLoadedWidth, mLoadedHeight;
+    // The mask of the part shown, which every part the panel builds keeps.
+    ImageRegion mShownMask;
     // The image file item of the part shown, where a choice that cannot be decoded returns to.
     int32_t mShownImage = 0;
     // The panel fills its own inputs: their changes are not the user's.

@@ -66,6 +66,8 @@ TEST(SkinKeyText, EveryKindOfSkinObjectWritesItsKeyText)
         {"image with colorizer and mask", masked->ToString(),
          StringW(u"a.png:2:1:6:4:3:4:3:Black:0.5:m.png:6:5:14:12")},
         {"no region", ImageRegion{StringW(), {1, 2, 3, 4}}.ToString(), StringW(u":0:0:0:0")},
+        {"image found below folders, named by its file alone",
+         ImageRegion{StringW(u"/home/author/skin/Images/a.png"), {1, 2, 3, 4}}.ToString(), StringW(u"a.png:2:1:6:4")},
         {"docked part", topLeft->ToString(), StringW(u"3:0:0:0:0:PopupMenu.Dorvic.tl")},
         {"placement with width and height", sized.ToString(), StringW(u"5:-1:2:-3:4:W6:H7")},
         {"non-client list, keys sorted", frame->ToString(),

@@ -104,7 +104,7 @@ TEST_F(ColorizerPanel, StartsWithItsRangesSetAndItsBodyCollapsing)
     EXPECT_EQ(reports->count, 0);
 }
 
-TEST_F(ColorizerPanel, NoColorizerSwitchesItOffWithoutAReportAndLeavesTheCallersAlpha)
+TEST_F(ColorizerPanel, NoColorizerSwitchesItOffWithoutAReportAndKeepsItsAlpha)
 {
     ASSERT_EQ(panel->SetColorizer(Solid(0xFF102030u), 0.5f), S_OK);
     ASSERT_TRUE(Expanding(selector));
@@ -115,7 +115,7 @@ TEST_F(ColorizerPanel, NoColorizerSwitchesItOffWithoutAReportAndLeavesTheCallers
     EXPECT_EQ(reports->count, 0);
     float alpha = 0.75f;
     EXPECT_FALSE(Built(alpha));
-    EXPECT_EQ(alpha, 0.75f) << "the caller's alpha modifier left as it was";
+    EXPECT_EQ(alpha, 0.25f) << "the part's alpha modifier, with or without a colorizer";
 }
 
 TEST_F(ColorizerPanel, ALoadedColorizerIsHandedBackWithItsAlphaModifier)
@@ -149,26 +149,36 @@ TEST_F(ColorizerPanel, ASolidAfterAGradientKeepsTheGradientsValuesForTheNextSwit
     EXPECT_EQ(Built().Get(), gradientColorizer.Get()) << "a gradient of the values kept";
 }
 
-TEST_F(ColorizerPanel, APointBeyondTheLimitShowsAndBuildsTheLimit)
+// Values outside the inputs' ranges show clamped and build as loaded until the user changes
+// them; once changed, they build as shown. Points loaded a hair beside a whole number build as
+// loaded too: the way through the inputs' fractions is not exact.
+TEST_F(ColorizerPanel, PointsAndAlphaOutsideTheRangesBuildAsLoadedUntilEdited)
 {
-    ASSERT_EQ(panel->SetColorizer(Gradient(2, 0xFF000000u, 0xFFFFFFFFu, 12000, -12000, 0, 9999), 1), S_OK);
+    ASSERT_EQ(panel->SetColorizer(Gradient(2, 0xFF000000u, 0xFFFFFFFFu, 12000, -12000, 1, 0.5f), 1.5f), S_OK);
     EXPECT_EQ(points[0]->GetMappedValue(), 9999.0);
     EXPECT_EQ(points[1]->GetMappedValue(), -9999.0);
-    RCPtr<LColorizer> built = Built();
+    EXPECT_EQ(alphaModifier->GetMappedValue(), 1.0);
+    float alpha = -1;
+    RCPtr<LColorizer> built = Built(alpha);
     ASSERT_TRUE(built);
-    EXPECT_EQ(built->GetGradientStartX(), 9999.0f);
-    EXPECT_EQ(built->GetGradientStartY(), -9999.0f);
-    EXPECT_EQ(built->GetGradientEndY(), 9999.0f);
-}
-
-TEST_F(ColorizerPanel, AnAlphaModifierOutsideZeroToOneIsClamped)
-{
-    for (auto [given, shown] : {std::pair{1.5f, 1.0f}, {-0.5f, 0.0f}, {0.5f, 0.5f}})
+    EXPECT_EQ(built->GetGradientStartX(), 12000.0f);
+    EXPECT_EQ(built->GetGradientStartY(), -12000.0f);
+    EXPECT_EQ(built->GetGradientEndX(), 1.0f);
+    EXPECT_EQ(built->GetGradientEndY(), 0.5f);
+    EXPECT_EQ(alpha, 1.5f);
+    points[1]->SetValue(points[1]->ValueToNormalized(-9998));
+    alphaModifier->SetValue(alphaModifier->ValueToNormalized(0.995));
+    built = Built(alpha);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->GetGradientStartX(), 12000.0f) << "not edited";
+    EXPECT_EQ(built->GetGradientStartY(), -9998.0f);
+    EXPECT_EQ(alpha, 0.995f);
+    for (auto [given, shown] : {std::pair{1.5f, 1.0}, {-0.5f, 0.0}, {0.5f, 0.5}})
     {
         ASSERT_EQ(panel->SetColorizer(Solid(0xFF000000u), given), S_OK);
-        float alpha = -1;
+        EXPECT_EQ(alphaModifier->GetMappedValue(), shown) << given;
         Built(alpha);
-        EXPECT_EQ(alpha, shown) << given;
+        EXPECT_EQ(alpha, given);
     }
 }
 

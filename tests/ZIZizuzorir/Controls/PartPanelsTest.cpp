@@ -475,6 +475,41 @@ TEST_F(PartPanel, ALargerPartIsShownWithItsOwnRanges)
     EXPECT_EQ(Built().Get(), big.Get()) << "the next edit stores the part shown, not a clamped one";
 }
 
+// An edit changes the value edited alone: the mask the panel does not edit, the extent and the
+// alpha modifier it shows clamped and the named gradient whose points it shows clamped stay as
+// loaded; stepping a value, or a channel of the colour, and back gives back the named part.
+TEST_F(PartPanel, AnEditKeepsTheMaskTheNamesAndTheValuesOutsideTheRangesItDidNotTouch)
+{
+    const RCPtr<LColorizer> band =
+        LColorizer::RegisterNamed(StringW(u"Test.Band"), ColorRGBA::FromARGB(0x80336699u), LColorizer::LinearGradient,
+                                  ColorRGBA::FromARGB(0xFFFF0000u), -12000, 0.5f, 12000, 1);
+    ASSERT_TRUE(band);
+    const ImageRegion mask{StringW((skinFolder / "Images/strip.png").string().c_str()), {0, 0, 4, 3}};
+    const RCPtr<LVisualPartDescriptor> named =
+        LVisualPartDescriptor::RegisterNamedColorPart(u"Test.Band", band, {12000, 3}, 1, 1.5f, mask);
+    ASSERT_TRUE(named);
+    ASSERT_EQ(panel->SetVisualPart(named), S_OK);
+    Enter(height, 4);
+    RCPtr<LVisualPartDescriptor> part = Built();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetSize(), (PointT<int32_t>{12000, 4}));
+    EXPECT_TRUE(part->GetMask() == mask);
+    EXPECT_EQ(part->GetAlphaModifier(), 1.5f);
+    EXPECT_EQ(part->GetColorizer().Get(), band.Get());
+    Enter(height, 3);
+    EXPECT_EQ(Built().Get(), named.Get());
+    const std::string colour = "panelPartEditor/colorizorPanel/panelEditColorizer/colorSelector/rgbPanel/";
+    for (const char* channel : {"numericUpDownR", "numericUpDownA"})
+    {
+        RCPtr<LNumericUpDown> input = PartAt<LNumericUpDown>(panel, colour + channel);
+        ASSERT_TRUE(input) << channel;
+        const double shown = Value(input);
+        Enter(input, shown + 1);
+        Enter(input, shown);
+        EXPECT_EQ(Built().Get(), named.Get()) << channel;
+    }
+}
+
 TEST_F(PartPanel, NamedPartsAreSelectedAndPickingOneShowsItAndReports)
 {
     RCPtr<LColorizer> green =
@@ -808,6 +843,41 @@ TEST_F(NonClientListPanel, ChangingAnOffsetLoadsAListDifferingOnlyThere)
     EXPECT_EQ(differing, 1);
     EXPECT_EQ(Narrow(name->GetText()).substr(0, 1), "*");
     EXPECT_EQ(name->GetSelectedIndex(), -1);
+}
+
+// An offset edited alone changes that offset alone: the others, shown clamped, and the docked
+// part's named visual part with its named colorizer stay as loaded; an offset stepped and back
+// gives back the loaded list.
+TEST_F(NonClientListPanel, AnOffsetEditedAloneKeepsTheOthersAndTheNamedPart)
+{
+    const RCPtr<LColorizer> band =
+        LColorizer::RegisterNamed(StringW(u"Test.Frame"), ColorRGBA::FromARGB(0x80336699u), LColorizer::LinearGradient,
+                                  ColorRGBA::FromARGB(0xFFFF0000u), 0, 0, 1, 1);
+    const RCPtr<LVisualPartDescriptor> part =
+        LVisualPartDescriptor::RegisterNamedColorPart(u"Test.Frame", band, {4, 3}, 1, 1.5f, ImageRegion());
+    ASSERT_TRUE(band && part);
+    LDockedPart::Offsets offsets;
+    offsets.mFlags = LDockedPart::DockLeft | LDockedPart::DockTop | LDockedPart::DockRight;
+    offsets.mLeft = 12000;
+    offsets.mTop = 2;
+    offsets.mRight = -12000;
+    offsets.mBottom = 7;
+    offsets.mHasHeight = true;
+    offsets.mHeight = 12000;
+    const RCPtr<LNonClientList> loaded = ListOf({LDockedPart::FindOrCreate(part, offsets)});
+    ASSERT_EQ(panel->SetNonClientList(loaded, false, true), S_OK);
+    EXPECT_EQ(Value(inputs[1]), 9999);
+    Enter(inputs[0], 3);
+    RCPtr<LNonClientList> changed = Shown();
+    ASSERT_TRUE(changed && changed->GetDockedParts().GetCount() == 1u);
+    const LDockedPart& docked = **changed->GetDockedParts().GetAt(0);
+    LDockedPart::Offsets expected = offsets;
+    expected.mTop = 3;
+    EXPECT_EQ(Narrow(docked.GetOffsets().ToString()), Narrow(expected.ToString()));
+    EXPECT_EQ(docked.GetOffsets().mBottom, 7) << "an undocked edge keeps its offset";
+    EXPECT_EQ(docked.GetDescriptor().Get(), part.Get());
+    Enter(inputs[0], 2);
+    EXPECT_EQ(Shown().Get(), loaded.Get());
 }
 
 // The docked parts of the list but the one at `except`, as a sorted multiset of objects.

@@ -934,6 +934,75 @@ TEST_F(StringPanels, AnEditThatChangesTheIdAddsTheNewIdAndKeepsTheOld)
     EXPECT_EQ(Column(panel, 1), (Texts{"new", "old"}));
 }
 
+// OK on an entry shown in a language it has no text in, nothing typed, adds no empty text there
+// (which would end the fallback to English) and reports nothing; a text or help typed is set
+// alone. The languages: one the table lists and one it does not.
+TEST_F(StringPanels, AnEditChangesOnlyWhatWasTypedInTheLanguageShown)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t language;
+        const char16_t* text; // null: as shown
+        const char16_t* help; // null: as shown
+    };
+    for (const Case& c :
+         {Case{"German, nothing typed", 7, nullptr, nullptr}, Case{"French, nothing typed", 12, nullptr, nullptr},
+          Case{"German, help typed", 7, nullptr, u"new help"}, Case{"German, text typed", 7, u"Hallo", nullptr}})
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<Panel> panel = Make(u"stringEditPanel");
+        ASSERT_TRUE(panel);
+        RCPtr<LApplicationDescriptor> application = LApplicationDescriptor::Clone(Application());
+        Array<uint32_t> languages;
+        languages.Add(9);
+        languages.Add(7);
+        ASSERT_EQ(application->SetLocales(languages, 9), S_OK);
+        const AppSkinName standard(StringW(u"Standard"), StringArrayT());
+        ASSERT_TRUE(application->FindSkin(standard));
+        const RCPtr<LStringTable> table = application->FindSkin(standard)->GetStringTable();
+        ASSERT_TRUE(table);
+        LStringTable::Entry entry;
+        entry.texts[9] = StringW(u"Hello");
+        entry.help = StringW(u"help");
+        table->SetEntry(u"LABEL_ENGLISH_ONLY", entry);
+        ASSERT_EQ(panel->SetAppSkin(application, standard), S_OK);
+        RCPtr<LCheckedComboBox> box = panel->GetPart<LCheckedComboBox>(StringW(u"checkedComboBoxLanguage"));
+        for (int32_t i = 0; i < box->GetListBox()->GetItemCount(); ++i)
+            if (auto* language = dynamic_cast<LPair<StringW, int32_t>*>(box->GetItem(i).Get());
+                language && language->second == c.language)
+                box->SetSelectedIndex(i);
+        const Texts ids = Column(panel, 0);
+        const auto row = std::find(ids.begin(), ids.end(), "LABEL_ENGLISH_ONLY");
+        ASSERT_NE(row, ids.end());
+        ListOf(panel)->SetSelection(int32_t(row - ids.begin()), int32_t(row - ids.begin()), true);
+        ASSERT_EQ(Column(panel, 1)[size_t(row - ids.begin())], "") << "no text of its own in that language";
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        ModalDriver driver;
+        driver
+            .Then([&c](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+                StringW id, text, help;
+                return dialog && dialog->GetEntry(id, text, help) == S_OK &&
+                       dialog->SetEntry(id, c.text ? StringW(c.text) : text, c.help ? StringW(c.help) : help) == S_OK;
+            })
+            .EndWith(1)
+            .Start();
+        Click(panel, u"buttonEditStringTableEntry");
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        LStringTable::Entry after;
+        ASSERT_TRUE(table->GetEntry(u"LABEL_ENGLISH_ONLY", after));
+        EXPECT_EQ(after.texts.count(c.language), c.text ? 1u : 0u);
+        if (c.text)
+        {
+            EXPECT_EQ(Text(after.texts[c.language]), Text(StringW(c.text)));
+        }
+        EXPECT_EQ(Text(after.texts[9]), "Hello");
+        EXPECT_EQ(Text(after.help), c.help ? Text(StringW(c.help)) : "help");
+        EXPECT_EQ(reports->count, c.text || c.help ? 1 : 0);
+    }
+}
+
 // An entry added in German stays in view: the refill keeps the language the user chose, and a
 // sort the user chose by a header.
 TEST_F(StringPanels, AnAddedEntryShowsInTheChosenLanguageAndTheChosenSort)

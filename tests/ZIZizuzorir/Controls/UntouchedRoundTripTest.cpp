@@ -22,6 +22,7 @@
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
+#include "tests/ZIZizuzorir/Controls/RoundTripFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/MessagePump.h"
@@ -47,101 +48,6 @@ namespace fs = std::filesystem;
 using Json = JsonSkin::Json;
 using TestSupport::Gui::ModalDriver;
 
-// Every file below the folder by its relative path, with its bytes.
-std::map<std::string, std::string> ReadFolder(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-        {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[fs::relative(entry.path(), folder).generic_string()] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    return files;
-}
-
-// The first line where two texts part, with its number, for a message.
-std::string FirstDifference(const std::string& before, const std::string& after)
-{
-    std::istringstream a(before), b(after);
-    std::string lineA, lineB;
-    for (int number = 1;; ++number)
-    {
-        const bool moreA = bool(std::getline(a, lineA)), moreB = bool(std::getline(b, lineB));
-        if (!moreA && !moreB)
-            return "the same lines, other line ends";
-        if (!moreA || !moreB || lineA != lineB)
-            return "line " + std::to_string(number) + ": \"" + (moreA ? lineA : "<end>") + "\" became \"" +
-                   (moreB ? lineB : "<end>") + "\"";
-    }
-}
-
-// A folder whose loaded values lie outside the inputs' ranges, made from the control edit
-// dialog's fixture: client offsets on the wrong side of their edges and past their bounds, text
-// edges relative past 1 and absolute past the inputs' limits, alignments past 1, layout values past
-// the panels' boxes, strings holding backslashes (a literal backslash-n and backslash-t among
-// them), line feeds, tabs and a carriage return, and fonts absent, present and not inherited,
-// also on a top-level control.
-void PlantValuesOutsideTheRanges(const fs::path& folder)
-{
-    const fs::path file = folder / "AppSkins/Application.dsc";
-    Json application = Json::parse(std::ifstream(file));
-    for (Json& look : application.at("looks"))
-    {
-        if (look.at("name") == "Ce.Caption")
-        {
-            Json& client = look.at("clientPart");
-            client["offsetLeft"] = -2;
-            client["offsetTop"] = 12000;
-            client["offsetRight"] = 5;
-            client["offsetBottom"] = 3;
-            Json& text = look.at("text");
-            text["xAlignment"] = 1.5;
-            text["yAlignment"] = -0.25;
-            text["xRelOffset"] = Json::array({-1.5, 1.25});
-            text["xAbsOffset"] = Json::array({-12000, 12000});
-            text["yRelOffset"] = Json::array({0.125, 2.5});
-        }
-    }
-    const Json strings = Json::parse(R"([{"id": "LABEL", "help": "C:\\help\\new\tand\nmore",
-        "strings": [{"lcid": 9, "text": "C:\\temp\\new\nline\ttab\r\nend\\"}]},
-        {"id": "LABEL_PLAIN", "help": "", "strings": [{"lcid": 9, "text": "a \\n b \\t c \\\\ d"}]}])");
-    for (Json& skin : application.at("skins"))
-    {
-        skin["stringTable"] = Json::parse(R"([{"id": "STATUS_READY", "help": "\\n",
-            "strings": [{"lcid": 9, "text": "one\\two\nthree"}]}])");
-        for (Json& top : skin.at("subControls"))
-        {
-            top["font"] = Json{{"inheritsFromParent", false}, {"size", 200.0}, {"sizeIsRelative", true}};
-            Json& placement = top.at("layout").at("xPlacement");
-            placement["size"]["relOffset"] = 12.5;
-            placement["size"]["absOffset"] = 1e6;
-        }
-    }
-    for (Json& record : application.at("controls"))
-        if (record.contains("subControls"))
-            for (Json& child : record.at("subControls"))
-            {
-                if (child.at("name") != "caption")
-                    continue;
-                child["stringTable"] = strings;
-                child["font"] = Json{{"inheritsFromParent", false}, {"family", "Nowhere Sans"}, {"size", 0.05}};
-                child["createParams"] = Json::parse(R"([{"id": "PATH", "type": "string", "value": "C:\\a\\n"}])");
-                Json& x = child.at("layout").at("xPlacement");
-                x["position"]["anchor"] = 2.0;
-                x["position"]["relOffset"] = 1.5;
-                x["position"]["absOffset"] = 12000.0;
-                x["size"]["relOffset"] = -12.0;
-                x["size"]["absOffset"] = -1e6;
-                x["minSize"]["absOffset"] = 123.456;
-                Json& y = child.at("layout").at("yPlacement");
-                y["position"]["absOffset"] = -12000.5;
-                y["maxSize"]["relOffset"] = 10.5;
-            }
-    std::ofstream(file, std::ios::binary) << application.dump(1, '\t');
-}
-
 struct RoundTripCase
 {
     const char* name;
@@ -161,96 +67,10 @@ void PrintTo(const RoundTripCase& c, std::ostream* out)
     *out << c.name << ", skin " << c.skinRow << ", controls " << c.shard << " of every " << c.shards;
 }
 
-// A control of the skin walked, with its owners' path as the editor opens its dialog.
-struct WalkedControl
-{
-    RCPtr<LControlDescriptor> descriptor;
-    StringArrayT path;
-    std::string where;
-};
-
-void CollectControls(const RCPtr<LControlDescriptor>& descriptor, StringArrayT path, const std::string& where,
-                     std::vector<WalkedControl>& controls)
-{
-    if (!descriptor)
-        return;
-    const std::string here = where + "/" + Narrow(descriptor->GetControlName());
-    controls.push_back({descriptor, path, here});
-    path.AddString(descriptor->GetControlName());
-    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkinDescriptor();
-    const ControlDescriptorList* children = skin ? skin->GetSubControls().Get() : nullptr;
-    for (uint32_t i = 0; children && i < children->GetCount(); ++i)
-        CollectControls(*children->GetAt(i), path, here, controls);
-}
-
-class UntouchedRoundTrip : public TestSupport::Gui::GuiTest, public testing::WithParamInterface<RoundTripCase>
+class UntouchedRoundTrip : public EditorRoundTrip, public testing::WithParamInterface<RoundTripCase>
 {
 protected:
-    void SetUp() override
-    {
-        TestSupport::Gui::UseFixtureFonts();
-        GuiTest::SetUp();
-        skinFolder = fs::path(TestSupport::MachineRoot()) / "round-trip-source";
-        fs::remove_all(skinFolder);
-        fs::copy(TestSupport::SourcePath(GetParam().folder), skinFolder, fs::copy_options::recursive);
-        // A skin source tree holds its description in "AppSkins", where the editor's exports go.
-        if (fs::exists(skinFolder / "Application.dsc"))
-        {
-            fs::create_directories(skinFolder / "AppSkins");
-            fs::rename(skinFolder / "Application.dsc", skinFolder / "AppSkins/Application.dsc");
-        }
-        // What the editor needs beside the description: its skin, its images (among the
-        // panel's) and the skeletons' templates.
-        fs::create_directories(skinFolder / "Images");
-        fs::copy(ShippedSkinFolder() / "Images", skinFolder / "Images",
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        for (const char* shared : {kEditorSkinFile, "SharedComponents/Images", "SharedComponents/SkeletonTemplates"})
-            if (!fs::exists(skinFolder / shared) && fs::exists(ShippedSkinFolder() / shared))
-            {
-                fs::create_directories((skinFolder / shared).parent_path());
-                fs::copy(ShippedSkinFolder() / shared, skinFolder / shared, fs::copy_options::recursive);
-            }
-        if (GetParam().plant)
-            GetParam().plant(skinFolder);
-        ASSERT_NO_FATAL_FAILURE(StartEditorTestApplication(skinFolder, app));
-        // The application's current skin is the factory's, as in the program.
-        app->factory->currentSkinIndex.reset();
-        // Its first top-level control runs in the main window where the program can make it, so
-        // that its dialog edits the live control.
-        const RCPtr<LAppSkin> current = *GetFactoryApplication()->GetSkins().GetAt(0);
-        if (current && current->GetControlDescriptors().GetCount() > 0)
-            try
-            {
-                TestSupport::Gui::TestWindow* main = app->MainWindow();
-                RCPtr<LControl> live = app->CreateControl(
-                    (*current->GetControlDescriptors().GetAt(0))->GetControlName().GetString(), main->GetRootWindow());
-                if (live)
-                    main->SetRootControl(live);
-                TestSupport::Gui::PumpMessages();
-            }
-            catch (const std::exception&)
-            {
-                // A class of the application's own, which only its program makes.
-            }
-    }
-    void TearDown() override
-    {
-        const RCPtrArray<LControlEditDlg>& open = LControlEditDlg::GetOpenDialogs();
-        while (open.GetCount() > 0)
-            Close(*open.GetAt(open.GetCount() - 1));
-        if (RCPtr<LAppEditDlg> editor = LAppEditDlg::GetOpenEditor())
-        {
-            editor->Close();
-            editor->ReleaseInternalReferences();
-        }
-        CloseEditorTestApplication(app);
-    }
-
-    static void Close(const RCPtr<LControlEditDlg>& dialog)
-    {
-        dialog->Close();
-        dialog->ReleaseInternalReferences();
-    }
+    void SetUp() override { StartOn(GetParam().folder, GetParam().plant); }
 
     // Clicks the button, and the modal dialog it opens ends with OK, nothing in it changed.
     void ConfirmUnchanged(const RCPtr<LButton>& button, const std::string& where)
@@ -304,12 +124,7 @@ protected:
         Close(dialog);
     }
 
-    fs::path skinFolder;
-    RCPtr<ScrollingTests::ControlsApplication> app;
     int walked = 0;
-
-    static inline const std::string kClassPage = "tabControl/pageHolder/class/";
-    static inline const std::string kLookSelection = "tabControl/pageHolder/looklist/panelAddRemoveSelectLook/";
 };
 
 TEST_P(UntouchedRoundTrip, EveryDialogConfirmedUnchangedExportsTheSameFolder)
