@@ -331,8 +331,10 @@ bool ReopenAfterReset(IASIO*& driver, const CLSID& clsid, double rate, int32_t f
 
 // The checks once the stream has stopped: what the callbacks saw, what each input carried, the
 // latency against the reported one, the rates against those asked for.
+// `changeInSession`: the rate was changed in the stream judged (not in one a reset ended since).
 void JudgeRun(IASIO* driver, const HostOptions& options, const HostSession::Report& report, Recording& recording,
-              size_t judgedFrom, uint64_t switchesBeforeChange, bool rateChanged, Verdict& verdict)
+              size_t judgedFrom, uint64_t switchesBeforeChange, bool rateChanged, bool changeInSession,
+              Verdict& verdict)
 {
     if (report.switches == 0)
         verdict.Fault("no buffer switch came");
@@ -344,10 +346,11 @@ void JudgeRun(IASIO* driver, const HostOptions& options, const HostSession::Repo
     ASIOSampleRate now = 0;
     driver->getSampleRate(&now);
     if (rateChanged)
+        std::printf("sample rate now: %.0f\n", now);
+    if (changeInSession)
     {
         uint64_t after = report.switches - switchesBeforeChange;
         std::printf("buffer switches after the rate change: %llu\n", static_cast<unsigned long long>(after));
-        std::printf("sample rate now: %.0f\n", now);
         if (after == 0)
             verdict.Fault("no buffer switch after the rate change");
         if (report.rateChanges.empty())
@@ -453,6 +456,9 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     double changeAtMs = options.rateChange > 0 ? options.seconds * 500 : -1;
     uint64_t switchesBeforeChange = 0;
     bool rateChanged = false;
+    // The driver made anew after a reset streams at the new rate from its start: its stream has no
+    // change of rate to be told of, and its switches are counted from 0.
+    bool changeInSession = false;
     size_t judgedFrom = 0; // the stretches after the last reset
     auto changeRate = [&] {
         changeAtMs = -1;
@@ -463,7 +469,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
             verdict.Fault("the rate change to " + RateText(options.rateChange) + " was refused");
         else
             rate = options.rateChange;
-        rateChanged = changed == ASE_OK;
+        rateChanged = changeInSession = changed == ASE_OK;
     };
     // The checks start again with the stream of a driver made anew.
     auto reset = [&](double nowMs, const std::function<bool()>& pause) {
@@ -475,6 +481,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
             driver->getSampleRate(&rate);
             driver->getChannels(&inputs, &outputs);
             judgedFrom = recording.StretchCount();
+            changeInSession = false;
             std::string unsaid; // a file that could not be made is said as the recording closes
             recording.Begin(rate, session->CapturedInputs(), outputs, 0, &unsaid);
             std::printf("streaming again after the reset\n");
@@ -571,7 +578,8 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
         load.reset();
         HostSession::Report report = session->Snapshot();
         PrintReport(report);
-        JudgeRun(driver, options, report, recording, judgedFrom, switchesBeforeChange, rateChanged, verdict);
+        JudgeRun(driver, options, report, recording, judgedFrom, switchesBeforeChange, rateChanged, changeInSession,
+                 verdict);
         driver->disposeBuffers();
     }
     bool written = CloseFiles(recording, verdict);

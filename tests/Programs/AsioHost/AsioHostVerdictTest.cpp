@@ -30,6 +30,9 @@ namespace
 // The stack with a looping pedal, the device host on its stepped clock.
 class HostStack
 {
+    // The pedal's identity as AttachPedal plugs it.
+    inline static const std::string kPedal = "1a2b 00c4 SP1";
+
 public:
     explicit HostStack(std::vector<std::string> hostArguments = {"--stepped"})
         : mHost(TestSupport::BuiltFile("tolvar-devhost"), std::move(hostArguments))
@@ -42,6 +45,13 @@ public:
     void Pedal(const std::string& options)
     {
         EXPECT_EQ(mHost.Ask("pedal " + mInstance + " " + options).rfind("ok", 0), 0u) << options;
+    }
+    // Unplugs the pedal and, once `ms` of device time passed, plugs it again as it was.
+    void Replug(long long ms)
+    {
+        ASSERT_EQ(mHost.Ask("unplug " + mInstance), "ok");
+        AfterDeviceTime(Clock(), ms);
+        EXPECT_EQ(mHost.Plug(kPedal + " loop=on"), mInstance);
     }
     // Frames the pedal has played since it was plugged.
     long long Played() { return std::stoll("0" + mHost.PedalField(mInstance, "played")); }
@@ -246,6 +256,18 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          [](HostStack& s, long long start) {
              s.AfterDeviceTime(start, 800);
              s.Pedal("loop=off");
+         }},
+        // The driver made anew after the change streams at the new rate from its start: the
+        // stream after the reset is judged, with no change in it to be told of.
+        {"a rate change, then the pedal unplugged and plugged again",
+         {"--verify", "--seconds", "3", "--rate", "44100", "--rate-change", "48000"},
+         0,
+         {"streaming again after the reset", "result: sound"},
+         nullptr,
+         nullptr,
+         [](HostStack& s, long long start) {
+             s.AfterDeviceTime(start, 2000);
+             s.Replug(200);
          }},
         {"a stream that stalls",
          {"--verify", "--seconds", "2"},
