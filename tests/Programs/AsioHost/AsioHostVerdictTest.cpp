@@ -383,4 +383,25 @@ TEST(AsioHostArguments, ANumberOutsideItsRangeIsRefusedWithTheReason)
             << run.Errors;
     }
 }
+
+// What a run cannot do is refused, never dropped without a word: the benchmark picks its own
+// rate, sizes and times and writes no recording, and a file option names a file.
+TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--benchmark", "1", "--wav", "x.wav"}, "--wav: not with --benchmark"},
+        {{"--rate", "96000", "--benchmark"}, "--rate: not with --benchmark"},
+        {{"--benchmark", "--verify", "--stepped"}, "--verify: not with --benchmark"},
+        {{"--wav", ""}, "--wav: the file's name is empty"},
+        {{"--trace", "", "--seconds", "1"}, "--trace: the file's name is empty"},
+        {{"--benchmark", "--json", ""}, "--json: a file is missing"},
+    };
+    for (const auto& [arguments, reason] : refused)
+    {
+        SCOPED_TRACE(reason);
+        TestSupport::ProgramResult run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"), arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: " + reason + "\n", 0), 0u) << run.Errors;
+    }
+}
 }
