@@ -652,6 +652,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tolvar-asiohost: cannot write %s: %s\n", path->c_str(), error.c_str());
             return 2;
         }
+    // The trace is written as the host ends: over a recording, it would take its place.
+    if (!options.wav.empty() && !options.trace.empty() && Recording::NamesItsFile(options.wav, options.trace))
+    {
+        std::fprintf(stderr, "tolvar-asiohost: --trace %s: the recording's file\n", options.trace.c_str());
+        return 2;
+    }
     // A file that would pass the size the process may write is a write that fails, named, not
     // the end of the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -395,6 +395,9 @@ TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
         {{"--wav", ""}, "--wav: the file's name is empty"},
         {{"--trace", "", "--seconds", "1"}, "--trace: the file's name is empty"},
         {{"--benchmark", "--json", ""}, "--json: a file is missing"},
+        // The trace, written as the host ends, would take the place of a recording.
+        {{"--wav", "take.wav", "--trace", "./take.wav"}, "--trace ./take.wav: the recording's file"},
+        {{"--wav", "take.wav", "--trace", "take-48000.wav"}, "--trace take-48000.wav: the recording's file"},
     };
     for (const auto& [arguments, reason] : refused)
     {
