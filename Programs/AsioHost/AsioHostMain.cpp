@@ -423,15 +423,15 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     const int32_t frames = options.buffer > 0 ? options.buffer : preferred;
     ASIOError created = ASE_OK;
     std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, rate, &created);
-    int32_t inputLatency = 0, outputLatency = 0;
-    driver->getLatencies(&inputLatency, &outputLatency);
-    std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
-                inputLatency, outputLatency);
     if (!session)
     {
         std::printf("buffer size %d frames: refused by the driver (%d)\n", frames, created);
         return 2;
     }
+    int32_t inputLatency = 0, outputLatency = 0;
+    driver->getLatencies(&inputLatency, &outputLatency);
+    std::printf("streaming: %d frames per buffer at %.0f Hz; latencies: input %d, output %d frames\n", frames, rate,
+                inputLatency, outputLatency);
     Recording recording(options.wav);
     std::string error;
     if (!recording.Begin(rate, session->CapturedInputs(), outputs, 0, &error))
@@ -464,7 +464,8 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
         changeAtMs = -1;
         switchesBeforeChange = session->Switches();
         ASIOError changed = driver->setSampleRate(options.rateChange);
-        std::printf("rate change to %.0f: %s\n", options.rateChange, changed == ASE_OK ? "accepted" : "refused");
+        std::printf("rate change to %s: %s\n", RateText(options.rateChange).c_str(),
+                    changed == ASE_OK ? "accepted" : "refused");
         if (changed != ASE_OK)
             verdict.Fault("the rate change to " + RateText(options.rateChange) + " was refused");
         else
