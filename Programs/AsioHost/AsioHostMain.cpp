@@ -31,6 +31,7 @@
 // A reset the driver asks for while streaming (its device stopped or went) is answered as a
 // host answers it: the driver is let go and made anew, every 100 ms until it opens a device,
 // and streams again; the checks cover the stream after the last reset, the files keep all.
+// SIGINT or SIGTERM ends a streaming run early, its files closed whole, then the program by it.
 // Exit status: 0 success, 1 a check failed (with --verify) or a file asked for was not
 // written, 2 a wrong command line, or the driver could not be loaded or started as asked.
 #include "Programs/AsioHost/BusyLoad.h"
@@ -70,6 +71,15 @@ namespace
 constexpr size_t kTraceEventsPerThread = 1 << 19;
 // Real time between the host's looks at its stream.
 constexpr auto kLookInterval = std::chrono::milliseconds(20);
+
+// SIGINT or SIGTERM, once one came: the run ends as if its time were up, its files closed whole,
+// and the program then ends by that signal.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void StopRun(int signal)
+{
+    gStopSignal = signal;
+}
 
 // A rate as the user wrote it: whole hertz without decimals, others with as many as they need.
 std::string RateText(double rate)
@@ -506,9 +516,9 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
             for (int ms = 0; ms < 100; ++ms)
                 if (!pacer.StepClock())
                     return false;
-            return pacer.NowMs() < options.seconds * 1000;
+            return pacer.NowMs() < options.seconds * 1000 && !gStopSignal;
         };
-        while (pacer.NowMs() < options.seconds * 1000)
+        while (pacer.NowMs() < options.seconds * 1000 && !gStopSignal)
         {
             if (changeAtMs >= 0 && pacer.NowMs() >= changeAtMs)
             {
@@ -542,10 +552,10 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
         };
         auto pause = [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return elapsedMs() < options.seconds * 1000;
+            return elapsedMs() < options.seconds * 1000 && !gStopSignal;
         };
         watch.Restart(0, session->Switches());
-        while (elapsedMs() < options.seconds * 1000)
+        while (elapsedMs() < options.seconds * 1000 && !gStopSignal)
         {
             if (changeAtMs >= 0 && elapsedMs() >= changeAtMs)
             {
@@ -563,6 +573,12 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
             if (stall(elapsedMs()))
                 break;
         }
+    }
+    if (gStopSignal)
+    {
+        const std::string by = gStopSignal == SIGINT ? "SIGINT" : "SIGTERM";
+        std::printf("stopped by %s before the run's time was up\n", by.c_str());
+        verdict.Fault("the run was stopped by " + by + " before its time was up");
     }
     if (stalled)
     {
@@ -663,9 +679,18 @@ int main(int argc, char** argv)
     // the end of the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    for (int signal : {SIGINT, SIGTERM})
+        std::signal(signal, StopRun);
     try
     {
-        return Run(options);
+        int status = Run(options);
+        if (gStopSignal)
+        {
+            std::fflush(stdout);
+            std::signal(gStopSignal, SIG_DFL);
+            std::raise(gStopSignal);
+        }
+        return status;
     }
     catch (const std::exception& failure)
     {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -301,6 +302,22 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          stallAfter(300),
          nullptr,
          TestSupport::WithinAddressSpace(1ull << 30)},
+        // Stopped by the user: the recording so far is closed whole, then the host ends by the
+        // signal, as a program stopped so does.
+        {"a recording stopped by SIGTERM",
+         {"--verify", "--seconds", "3000", "--wav", "ROOT/stopped.wav"},
+         128 + SIGTERM,
+         {"stopped by SIGTERM before the run's time was up"},
+         nullptr,
+         nullptr,
+         nullptr,
+         [](const TestSupport::ProgramResult& run) {
+             const std::string path = TestSupport::MachineRoot() + "/stopped.wav";
+             WavFile file = ReadLoopedWav(path, 0);
+             EXPECT_GT(file.frames, 0) << path;
+             EXPECT_EQ(file.frames, WrittenFrames(run.Output, path, file.rate)) << run.Output;
+         },
+         {"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "5"}},
         // Files not written, without --verify: the exit status says so all the same.
         {"a recording into a missing folder",
          {"--wav", "ROOT/missing/x.wav"},
