@@ -31,6 +31,7 @@
 // A reset the driver asks for while streaming (its device stopped or went) is answered as a
 // host answers it: the driver is let go and made anew, every 100 ms until it opens a device,
 // and streams again; the checks cover the stream after the last reset, the files keep all.
+// SIGINT or SIGTERM ends a streaming run early, its files closed whole, then the program by it.
 // Exit status: 0 success, 1 a check failed (with --verify) or a file asked for was not
 // written, 2 a wrong command line, or the driver could not be loaded or started as asked.
 #include "Programs/AsioHost/BusyLoad.h"
@@ -70,6 +71,15 @@ namespace
 constexpr size_t kTraceEventsPerThread = 1 << 19;
 // Real time between the host's looks at its stream.
 constexpr auto kLookInterval = std::chrono::milliseconds(20);
+
+// SIGINT or SIGTERM, once one came: the run ends as if its time were up, its files closed whole,
+// and the program then ends by that signal.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void StopRun(int signal)
+{
+    gStopSignal = signal;
+}
 
 // A rate as the user wrote it: whole hertz without decimals, others with as many as they need.
 std::string RateText(double rate)
@@ -334,8 +344,10 @@ bool ReopenAfterReset(IASIO*& driver, const CLSID& clsid, double rate, int32_t f
 
 // The checks once the stream has stopped: what the callbacks saw, what each input carried, the
 // latency against the reported one, the rates against those asked for.
+// `changeInSession`: the rate was changed in the stream judged (not in one a reset ended since).
 void JudgeRun(IASIO* driver, const HostOptions& options, const HostSession::Report& report, Recording& recording,
-              size_t judgedFrom, uint64_t switchesBeforeChange, bool rateChanged, Verdict& verdict)
+              size_t judgedFrom, uint64_t switchesBeforeChange, bool rateChanged, bool changeInSession,
+              Verdict& verdict)
 {
     if (report.switches == 0)
         verdict.Fault("no buffer switch came");
@@ -347,10 +359,11 @@ void JudgeRun(IASIO* driver, const HostOptions& options, const HostSession::Repo
     ASIOSampleRate now = 0;
     driver->getSampleRate(&now);
     if (rateChanged)
+        std::printf("sample rate now: %.0f\n", now);
+    if (changeInSession)
     {
         uint64_t after = report.switches - switchesBeforeChange;
         std::printf("buffer switches after the rate change: %llu\n", static_cast<unsigned long long>(after));
-        std::printf("sample rate now: %.0f\n", now);
         if (after == 0)
             verdict.Fault("no buffer switch after the rate change");
         if (report.rateChanges.empty())
@@ -456,17 +469,21 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     double changeAtMs = options.rateChange > 0 ? options.seconds * 500 : -1;
     uint64_t switchesBeforeChange = 0;
     bool rateChanged = false;
+    // The driver made anew after a reset streams at the new rate from its start: its stream has no
+    // change of rate to be told of, and its switches are counted from 0.
+    bool changeInSession = false;
     size_t judgedFrom = 0; // the stretches after the last reset
     auto changeRate = [&] {
         changeAtMs = -1;
         switchesBeforeChange = session->Switches();
         ASIOError changed = driver->setSampleRate(options.rateChange);
-        std::printf("rate change to %.0f: %s\n", options.rateChange, changed == ASE_OK ? "accepted" : "refused");
+        std::printf("rate change to %s: %s\n", RateText(options.rateChange).c_str(),
+                    changed == ASE_OK ? "accepted" : "refused");
         if (changed != ASE_OK)
             verdict.Fault("the rate change to " + RateText(options.rateChange) + " was refused");
         else
             rate = options.rateChange;
-        rateChanged = changed == ASE_OK;
+        rateChanged = changeInSession = changed == ASE_OK;
     };
     // The checks start again with the stream of a driver made anew.
     auto reset = [&](double nowMs, const std::function<bool()>& pause) {
@@ -478,6 +495,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
             driver->getSampleRate(&rate);
             driver->getChannels(&inputs, &outputs);
             judgedFrom = recording.StretchCount();
+            changeInSession = false;
             std::string unsaid; // a file that could not be made is said as the recording closes
             recording.Begin(rate, session->CapturedInputs(), outputs, 0, &unsaid);
             std::printf("streaming again after the reset\n");
@@ -501,9 +519,9 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
             for (int ms = 0; ms < 100; ++ms)
                 if (!pacer.StepClock())
                     return false;
-            return pacer.NowMs() < options.seconds * 1000;
+            return pacer.NowMs() < options.seconds * 1000 && !gStopSignal;
         };
-        while (pacer.NowMs() < options.seconds * 1000)
+        while (pacer.NowMs() < options.seconds * 1000 && !gStopSignal)
         {
             if (changeAtMs >= 0 && pacer.NowMs() >= changeAtMs)
             {
@@ -537,10 +555,10 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
         };
         auto pause = [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return elapsedMs() < options.seconds * 1000;
+            return elapsedMs() < options.seconds * 1000 && !gStopSignal;
         };
         watch.Restart(0, session->Switches());
-        while (elapsedMs() < options.seconds * 1000)
+        while (elapsedMs() < options.seconds * 1000 && !gStopSignal)
         {
             if (changeAtMs >= 0 && elapsedMs() >= changeAtMs)
             {
@@ -559,6 +577,12 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
                 break;
         }
     }
+    if (gStopSignal)
+    {
+        const std::string by = gStopSignal == SIGINT ? "SIGINT" : "SIGTERM";
+        std::printf("stopped by %s before the run's time was up\n", by.c_str());
+        verdict.Fault("the run was stopped by " + by + " before its time was up");
+    }
     if (stalled)
     {
         std::printf("the stream stalled at %.0f ms%s\n", watch.LastSwitchMs(),
@@ -574,7 +598,8 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
         load.reset();
         HostSession::Report report = session->Snapshot();
         PrintReport(report);
-        JudgeRun(driver, options, report, recording, judgedFrom, switchesBeforeChange, rateChanged, verdict);
+        JudgeRun(driver, options, report, recording, judgedFrom, switchesBeforeChange, rateChanged, changeInSession,
+                 verdict);
         driver->disposeBuffers();
     }
     bool written = CloseFiles(recording, verdict);
@@ -647,13 +672,28 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tolvar-asiohost: cannot write %s: %s\n", path->c_str(), error.c_str());
             return 2;
         }
+    // The trace is written as the host ends: over a recording, it would take its place.
+    if (!options.wav.empty() && !options.trace.empty() && Recording::NamesItsFile(options.wav, options.trace))
+    {
+        std::fprintf(stderr, "tolvar-asiohost: --trace %s: the recording's file\n", options.trace.c_str());
+        return 2;
+    }
     // A file that would pass the size the process may write is a write that fails, named, not
     // the end of the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    for (int signal : {SIGINT, SIGTERM})
+        std::signal(signal, StopRun);
     try
     {
-        return Run(options);
+        int status = Run(options);
+        if (gStopSignal)
+        {
+            std::fflush(stdout);
+            std::signal(gStopSignal, SIG_DFL);
+            std::raise(gStopSignal);
+        }
+        return status;
     }
     catch (const std::exception& failure)
     {

@@ -87,10 +87,20 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
         *error = "--json: a file is missing";
         return false;
     }
+    // What only a streaming run takes, as given: the benchmark picks its own rate, sizes and times.
+    std::string streamingOnly;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
+        if (streamingOnly.empty() && (a == "--seconds" || a == "--buffer" || a == "--rate" || a == "--rate-change" ||
+                                      a == "--wav" || a == "--stepped" || a == "--verify"))
+            streamingOnly = a;
+        if ((a == "--wav" || a == "--trace") && more && !*argv[i + 1])
+        {
+            *error = a + ": the file's name is empty";
+            return false;
+        }
         if (a == "--register" && more)
         {
             // The registry keeps the path as text: another path must not be recorded instead.
@@ -157,6 +167,11 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
     if (!options.json.empty() && !options.benchmark)
     {
         *error = "--json: only with --benchmark";
+        return false;
+    }
+    if (options.benchmark && !streamingOnly.empty())
+    {
+        *error = streamingOnly + ": not with --benchmark";
         return false;
     }
     return true;

@@ -3,20 +3,57 @@
 #include "Programs/AsioHost/WavWriter.h"
 
 #include <cmath>
+#include <filesystem>
 
 Recording::Recording(std::string wavPath) : mWavPath(std::move(wavPath)) {}
 
 Recording::~Recording() = default;
 
+namespace
+{
+// Where the name of `path` ends and its extension begins (its end when it has none).
+size_t ExtensionAt(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return path.size();
+    return dot;
+}
+
+std::filesystem::path Resolved(const std::string& path)
+{
+    std::error_code failed;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, failed), failed);
+    return failed ? std::filesystem::path(path) : resolved;
+}
+}
+
 std::string Recording::PathFor(double rate) const
 {
     if (mFiles.empty())
         return mWavPath;
-    size_t slash = mWavPath.rfind('/');
-    size_t dot = mWavPath.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
-        dot = mWavPath.size();
+    const size_t dot = ExtensionAt(mWavPath);
     return mWavPath.substr(0, dot) + "-" + std::to_string(std::lround(rate)) + mWavPath.substr(dot);
+}
+
+bool Recording::NamesItsFile(const std::string& wavPath, const std::string& path)
+{
+    std::error_code failed;
+    if (std::filesystem::equivalent(wavPath, path, failed))
+        return true;
+    const std::string wav = Resolved(wavPath).string();
+    const std::string other = Resolved(path).string();
+    const size_t dot = ExtensionAt(wav);
+    const std::string stem = wav.substr(0, dot) + "-";
+    const std::string extension = wav.substr(dot);
+    if (other == wav)
+        return true;
+    if (other.size() <= stem.size() + extension.size() || other.compare(0, stem.size(), stem) != 0 ||
+        other.compare(other.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    const std::string rate = other.substr(stem.size(), other.size() - stem.size() - extension.size());
+    return rate.find_first_not_of("0123456789") == std::string::npos;
 }
 
 WavWriter* Recording::FileFor(double rate, int32_t inputs, std::string* error)

@@ -53,6 +53,10 @@ public:
     // Closes the files and answers them.
     std::vector<File> Close();
 
+    // Whether `path` is, or would be, the file of one of the rates recorded to `wavPath`: that
+    // file itself or one named for a rate beside it, links and hard links followed.
+    static bool NamesItsFile(const std::string& wavPath, const std::string& path);
+
 private:
     WavWriter* FileFor(double rate, int32_t inputs, std::string* error);
     std::string PathFor(double rate) const;

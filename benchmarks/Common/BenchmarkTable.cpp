@@ -52,7 +52,7 @@ std::string TakeJsonOption(int& argc, char** argv, bool& missing)
             if (i + 1 >= argc)
                 missing = true;
             else
-                path = argv[++i];
+                missing = (path = argv[++i]).empty();
         }
         else if (argument.rfind("--json=", 0) == 0)
         {

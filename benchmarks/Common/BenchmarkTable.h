@@ -10,7 +10,7 @@
 using BenchmarkRow = std::vector<std::pair<std::string, std::variant<std::string, double>>>;
 
 // Takes `--json FILE` (or `--json=FILE`) out of the arguments; gives FILE, or an empty string
-// when the option is absent. Sets `missing` when the option is given without a file.
+// when the option is absent. Sets `missing` when the option is given without a file, or with an empty name.
 std::string TakeJsonOption(int& argc, char** argv, bool& missing);
 
 // Takes `option N` out of the arguments; gives N, or `fallback` when the option is absent.

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -30,6 +31,9 @@ namespace
 // The stack with a looping pedal, the device host on its stepped clock.
 class HostStack
 {
+    // The pedal's identity as AttachPedal plugs it.
+    inline static const std::string kPedal = "1a2b 00c4 SP1";
+
 public:
     explicit HostStack(std::vector<std::string> hostArguments = {"--stepped"})
         : mHost(TestSupport::BuiltFile("tolvar-devhost"), std::move(hostArguments))
@@ -42,6 +46,13 @@ public:
     void Pedal(const std::string& options)
     {
         EXPECT_EQ(mHost.Ask("pedal " + mInstance + " " + options).rfind("ok", 0), 0u) << options;
+    }
+    // Unplugs the pedal and, once `ms` of device time passed, plugs it again as it was.
+    void Replug(long long ms)
+    {
+        ASSERT_EQ(mHost.Ask("unplug " + mInstance), "ok");
+        AfterDeviceTime(Clock(), ms);
+        EXPECT_EQ(mHost.Plug(kPedal + " loop=on"), mInstance);
     }
     // Frames the pedal has played since it was plugged.
     long long Played() { return std::stoll("0" + mHost.PedalField(mInstance, "played")); }
@@ -235,7 +246,17 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          {"result: sound"}},
         {"a rate the pedal does not run", {"--verify", "--rate", "32000"}, 2, {"sample rate 32000 Hz: refused"}},
         {"a rate between two whole hertz", {"--verify", "--rate", "48000.5"}, 2, {"sample rate 48000.5 Hz: refused"}},
-        {"a buffer size the driver refuses", {"--verify", "--buffer", "8"}, 2, {"buffer size 8 frames: refused"}},
+        // Refused before anything streamed: no line says it streams.
+        {"a buffer size the driver refuses",
+         {"--verify", "--buffer", "8"},
+         2,
+         {"buffer size 8 frames: refused"},
+         nullptr,
+         nullptr,
+         nullptr,
+         [](const TestSupport::ProgramResult& run) {
+             EXPECT_EQ(run.Output.find("streaming: "), std::string::npos) << run.Output;
+         }},
         {"inputs that carry no test signal",
          {"--verify", "--seconds", "0.5"},
          1,
@@ -246,6 +267,10 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          {"--verify", "--seconds", "0.5", "--rate-change", "32000"},
          1,
          {"the rate change to 32000 Hz was refused"}},
+        {"a rate change between two whole hertz",
+         {"--verify", "--seconds", "0.5", "--rate-change", "48000.5"},
+         1,
+         {"rate change to 48000.5 Hz: refused", "the rate change to 48000.5 Hz was refused"}},
         {"the loop broken after a rate change",
          {"--verify", "--seconds", "1", "--rate", "48000", "--rate-change", "96000"},
          1,
@@ -255,6 +280,18 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          [](HostStack& s, long long start) {
              s.AfterDeviceTime(start, 800);
              s.Pedal("loop=off");
+         }},
+        // The driver made anew after the change streams at the new rate from its start: the
+        // stream after the reset is judged, with no change in it to be told of.
+        {"a rate change, then the pedal unplugged and plugged again",
+         {"--verify", "--seconds", "3", "--rate", "44100", "--rate-change", "48000"},
+         0,
+         {"streaming again after the reset", "result: sound"},
+         nullptr,
+         nullptr,
+         [](HostStack& s, long long start) {
+             s.AfterDeviceTime(start, 2000);
+             s.Replug(200);
          }},
         {"a stream that stalls",
          {"--verify", "--seconds", "2"},
@@ -274,6 +311,22 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          stallAfter(300),
          nullptr,
          TestSupport::WithinAddressSpace(1ull << 30)},
+        // Stopped by the user: the recording so far is closed whole, then the host ends by the
+        // signal, as a program stopped so does.
+        {"a recording stopped by SIGTERM",
+         {"--verify", "--seconds", "3000", "--wav", "ROOT/stopped.wav"},
+         128 + SIGTERM,
+         {"stopped by SIGTERM before the run's time was up"},
+         nullptr,
+         nullptr,
+         nullptr,
+         [](const TestSupport::ProgramResult& run) {
+             const std::string path = TestSupport::MachineRoot() + "/stopped.wav";
+             WavFile file = ReadLoopedWav(path, 0);
+             EXPECT_GT(file.frames, 0) << path;
+             EXPECT_EQ(file.frames, WrittenFrames(run.Output, path, file.rate)) << run.Output;
+         },
+         {"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "5"}},
         // Files not written, without --verify: the exit status says so all the same.
         {"a recording into a missing folder",
          {"--wav", "ROOT/missing/x.wav"},
@@ -368,6 +421,30 @@ TEST(AsioHostArguments, ANumberOutsideItsRangeIsRefusedWithTheReason)
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: " + arguments[0] + " " + arguments[1] + ": not ", 0), 0u)
             << run.Errors;
+    }
+}
+
+// What a run cannot do is refused, never dropped without a word: the benchmark picks its own
+// rate, sizes and times and writes no recording, and a file option names a file.
+TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--benchmark", "1", "--wav", "x.wav"}, "--wav: not with --benchmark"},
+        {{"--rate", "96000", "--benchmark"}, "--rate: not with --benchmark"},
+        {{"--benchmark", "--verify", "--stepped"}, "--verify: not with --benchmark"},
+        {{"--wav", ""}, "--wav: the file's name is empty"},
+        {{"--trace", "", "--seconds", "1"}, "--trace: the file's name is empty"},
+        {{"--benchmark", "--json", ""}, "--json: a file is missing"},
+        // The trace, written as the host ends, would take the place of a recording.
+        {{"--wav", "take.wav", "--trace", "./take.wav"}, "--trace ./take.wav: the recording's file"},
+        {{"--wav", "take.wav", "--trace", "take-48000.wav"}, "--trace take-48000.wav: the recording's file"},
+    };
+    for (const auto& [arguments, reason] : refused)
+    {
+        SCOPED_TRACE(reason);
+        TestSupport::ProgramResult run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"), arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: " + reason + "\n", 0), 0u) << run.Errors;
     }
 }
 }
