@@ -6,11 +6,12 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinOutput.h"
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
+#include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
 #include "ZIZizuzorir/Utilities/Storage/StagedTextFile.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
 
 namespace VX
 {
@@ -145,8 +146,7 @@ void ForFile(const PendingSave& save, const std::string& path, const Step& step)
     {
         // The file system's own message names the paths in full: its cause alone is told.
         const auto* system = dynamic_cast<const fs::filesystem_error*>(&error);
-        throw std::runtime_error(BelowRoot(save, path) + ": " +
-                                 (system ? system->code().message() : ErrorText(error)));
+        throw std::runtime_error(BelowRoot(save, path) + ": " + (system ? system->code().message() : ErrorText(error)));
     }
 }
 
@@ -417,13 +417,13 @@ void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& t
 
 bool JsonSkinWriter::HoldsText(const std::string& path, const std::string& text)
 {
-    // Only a file of the same length is read, so a large file in the way costs nothing.
-    std::error_code error;
-    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != text.size() || error)
-        return false;
-    std::ifstream current(path, std::ios::binary);
-    std::string old(text.size(), '\0');
-    return current.read(old.data(), static_cast<std::streamsize>(old.size())) && old == text;
+    // Only a regular file of the same length is read, so a large file or a FIFO in the way
+    // costs nothing.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const auto sameLength = [&text](uint64_t size, std::string&) { return size == text.size(); };
+    return ReadRegularFile(JsonSkin::ToWide(path), sameLength, bytes, reason) &&
+           std::equal(bytes.begin(), bytes.end(), text.begin(), text.end());
 }
 
 HRESULT JsonSkinWriter::WriteTextFileIfChanged(const std::string& path, const std::string& text)

@@ -388,7 +388,7 @@ int32_t LNonClientListEditPanel::OnDockingChanged(const RCPtr<LNotificationDistr
     RCPtr<LVisualPartDescriptor> part = shown.GetDescriptor();
     if (sender.Get() == mPartEditor.Get())
         mPartEditor->GetVisualPart(part);
-    const auto read = [](const LoadedValue& loaded, const LNumericUpDown& input) {
+    const auto valueOf = [](const LoadedValue& loaded, const LNumericUpDown& input) {
         return int32_t(std::lround(loaded.Read(input)));
     };
     constexpr int32_t kEdges =
@@ -398,14 +398,14 @@ int32_t LNonClientListEditPanel::OnDockingChanged(const RCPtr<LNotificationDistr
                      (IsButtonChecked(*mTopEdge) ? LDockedPart::DockTop : 0) |
                      (IsButtonChecked(*mRightEdge) ? LDockedPart::DockRight : 0) |
                      (IsButtonChecked(*mBottomEdge) ? LDockedPart::DockBottom : 0);
-    offsets.mLeft = read(mLoadedLeft, *mLeftOffset);
-    offsets.mTop = read(mLoadedTop, *mTopOffset);
-    offsets.mRight = read(mLoadedRight, *mRightOffset);
-    offsets.mBottom = read(mLoadedBottom, *mBottomOffset);
+    offsets.mLeft = valueOf(mLoadedLeft, *mLeftOffset);
+    offsets.mTop = valueOf(mLoadedTop, *mTopOffset);
+    offsets.mRight = valueOf(mLoadedRight, *mRightOffset);
+    offsets.mBottom = valueOf(mLoadedBottom, *mBottomOffset);
     offsets.mHasWidth = IsButtonChecked(*mFixedWidth);
-    offsets.mWidth = read(mLoadedWidth, *mWidth);
+    offsets.mWidth = valueOf(mLoadedWidth, *mWidth);
     offsets.mHasHeight = IsButtonChecked(*mFixedHeight);
-    offsets.mHeight = read(mLoadedHeight, *mHeight);
+    offsets.mHeight = valueOf(mLoadedHeight, *mHeight);
 
     RCPtrArray<LDockedPart> parts = CopyDockedParts(*mList);
     const RCPtr<LDockedPart> edited = LDockedPart::FindOrCreate(part, offsets);
