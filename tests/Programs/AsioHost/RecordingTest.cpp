@@ -4,6 +4,7 @@
 #include "Programs/AsioHost/Recording.h"
 #include "Programs/AsioHost/TestSignal.h"
 #include "Programs/AsioHost/Verdict.h"
+#include "Programs/AsioHost/WavWriter.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -268,5 +269,30 @@ TEST(AsioHostRecording, AFileThatCannotBeWrittenIsNamed)
     std::vector<Recording::File> files = recording.Close();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(files[0].error, "") << "/proc/version is not a recording";
+}
+
+// Frames past what a WAV file holds (its sizes are 32-bit counts) are not written after it under
+// a header whose sizes wrapped: the file keeps those before them, whole, and the bound is named.
+TEST(AsioHostRecording, AFileKeepsOnlyTheFramesAWavFileHoldsAndSaysSo)
+{
+    // A bound of 1,000 two-channel frames stands in for the 4 GiB one.
+    const std::string path = TestSupport::MachineRoot() + "/take.wav";
+    WavWriter writer(path, 48000, 2, 1000 * 2 * sizeof(int32_t));
+    ASSERT_TRUE(writer.Open()) << writer.Error();
+    std::vector<int32_t> first(600), second(600);
+    for (int32_t f = 0; f < 600; ++f)
+        first[size_t(f)] = f, second[size_t(f)] = -f;
+    const int32_t* buffer[] = {first.data(), second.data()};
+    writer.Write(buffer, 600);
+    EXPECT_EQ(writer.Error(), "");
+    writer.Write(buffer, 600);
+    EXPECT_EQ(writer.Error(), "more than 8000 bytes of samples, the most a WAV file holds");
+    writer.Write(buffer, 600);
+    EXPECT_FALSE(writer.Close());
+    EXPECT_EQ(writer.Frames(), 1000u);
+    WavContents contents = ReadWav(path);
+    ASSERT_EQ(contents.samples.size(), 2000u);
+    EXPECT_EQ(contents.samples[1998], 399);
+    EXPECT_EQ(contents.samples[1999], -399);
 }
 }
