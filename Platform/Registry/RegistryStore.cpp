@@ -270,6 +270,14 @@ bool CallerWritesStoreIn(const std::string& folder)
 // link, a FIFO), is removed, and the modes are the writer's. Only the folder's owner or root
 // reaches here, and nobody else can put anything in the folder. ERROR_ACCESS_DENIED when the
 // store itself is someone else's: what they wrote is no store of the machine's.
+// The mode a store file of mode `now` keeps, its writer's being `mode`: rights beyond the
+// writer's are taken away and its readers may read; a store its owner made read-only stays so,
+// and refuses what is written to it.
+mode_t KeptMode(mode_t now, mode_t mode)
+{
+    return (now & mode & 07777) | (mode & 0444);
+}
+
 uint32_t KeepStoreFilesOwn(int folder, uid_t owner, mode_t mode)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -281,14 +289,10 @@ uint32_t KeepStoreFilesOwn(int folder, uid_t owner, mode_t mode)
         bool theirs = S_ISREG(info.st_mode) && (info.st_uid == owner || info.st_uid == 0);
         if (!*suffix && !theirs)
             return S_ISREG(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
-        // Rights beyond the writer's mode are taken away and its readers may read; a store its
-        // owner made read-only stays so, and refuses what is written to it.
-        const mode_t now = info.st_mode & 07777;
-        const mode_t wanted = (now & mode) | (mode & 0444);
         if (!theirs)
             unlinkat(folder, name.c_str(), 0);
-        else if (now != wanted)
-            fchmodat(folder, name.c_str(), wanted, 0);
+        else if ((info.st_mode & 07777) != KeptMode(info.st_mode, mode))
+            fchmodat(folder, name.c_str(), KeptMode(info.st_mode, mode), 0);
     }
     return ERROR_SUCCESS;
 }
@@ -337,8 +341,9 @@ uint32_t RegistryStore::Open()
         uint32_t kept = ERROR_PATH_NOT_FOUND;
         if (folderFd >= 0 && fstat(folderFd, &folderInfo) == 0)
             kept = KeepStoreFilesOwn(folderFd, folderInfo.st_uid, mode);
-        if (kept == ERROR_SUCCESS)
-            GiveToAccessGroup(folderFd, kFileName, mode);
+        struct stat storeInfo;
+        if (kept == ERROR_SUCCESS && fstatat(folderFd, kFileName, &storeInfo, AT_SYMLINK_NOFOLLOW) == 0)
+            GiveToAccessGroup(folderFd, kFileName, KeptMode(storeInfo.st_mode, mode));
         if (folderFd >= 0)
             close(folderFd);
         if (kept != ERROR_SUCCESS)
