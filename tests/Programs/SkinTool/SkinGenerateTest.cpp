@@ -2,6 +2,7 @@
 // files it writes, a second run that changes nothing, hand edits kept, hostile class lists, a
 // malformed one, each file it writes made impossible to write, and class names of every kind.
 #include "tests/support/FolderContents.h"
+#include "tests/Programs/SkinTool/FilesBelow.h"
 #include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
@@ -42,15 +43,6 @@ fs::path Root(const std::string& name)
     return root;
 }
 
-std::set<std::string> Files(const fs::path& folder)
-{
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (!entry.is_directory())
-            files.insert(fs::relative(entry.path(), folder).string());
-    return files;
-}
-
 void Write(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -89,7 +81,7 @@ TEST(SkinGenerate, WritesEveryFileAndASecondRunChangesOnlyTheSkeletonsTimes)
     auto first = Generate(root);
     ASSERT_EQ(first.ExitCode, 0) << first.Errors;
     EXPECT_EQ(first.Output, "class list: 0\nregistrations: 0\nskeletons: 0\n");
-    EXPECT_EQ(Files(root), kWritten);
+    EXPECT_EQ(SkinToolTest::FilesBelow(root), kWritten);
     std::map<std::string, std::string> bytes;
     for (const std::string& file : kWritten)
         bytes[file] = SkinToolTest::ReadText((root / file).string());
@@ -99,7 +91,7 @@ TEST(SkinGenerate, WritesEveryFileAndASecondRunChangesOnlyTheSkeletonsTimes)
     auto second = Generate(root);
     ASSERT_EQ(second.ExitCode, 0) << second.Errors;
     EXPECT_EQ(second.Output, "class list: 0\nregistrations: 1\nskeletons: 1\n");
-    EXPECT_EQ(Files(root), kWritten);
+    EXPECT_EQ(SkinToolTest::FilesBelow(root), kWritten);
     for (const std::string& file : kWritten)
         EXPECT_EQ(SkinToolTest::ReadText((root / file).string()), bytes[file]) << file;
     EXPECT_EQ(registrations, fs::last_write_time(root / "GeneratedCode/ControlClassRegistrations.h"));
@@ -159,7 +151,7 @@ std::string WithInstances(std::string description, const std::vector<std::string
 TestSupport::ProgramResult CompileEverything(const fs::path& root, const std::string& more)
 {
     std::string unit = "#include \"AppControls_pch.h\"\n" + more;
-    for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
+    for (const std::string& file : SkinToolTest::FilesBelow(root / "AppSkins/SkeletonSources"))
         if (file.size() > 4 && file.substr(file.size() - 4) == ".cpp")
             unit += "#include \"" + file + "\"\n";
     Write(root / "everything.cpp", unit);
@@ -217,9 +209,9 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
     Write(root / "AppSkins/Application.classes", R"({"classes": [)" + myPanel + "]}");
     auto result = Generate(root);
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
-    for (const std::string& file : Files(outer))
+    for (const std::string& file : SkinToolTest::FilesBelow(outer))
         EXPECT_EQ(file.rfind("root/", 0), 0u) << file << " written outside the root";
-    EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"),
+    EXPECT_EQ(SkinToolTest::FilesBelow(root / "AppSkins/SkeletonSources"),
               (std::set<std::string>{"MyPanel.h", "MyPanel.cpp", "MyButton.h", "MyButton.cpp", "Say_Hi.h", "Say_Hi.cpp",
                                      "Back_slash.h", "Back_slash.cpp", "Line_Feed.h", "Line_Feed.cpp", "Evil1.h",
                                      "Evil1.cpp", "Evil2.h", "Evil2.cpp", "Evil3.h", "Evil3.cpp"}));
@@ -262,7 +254,7 @@ TEST(SkinGenerate, ASkeletonNamedAsTheIncludeHeaderCompilesAndCaseTwinsAreRefuse
     Write(root / "Application.dsc", WithInstances(description, {"AppControls"}, {"AppControls"}));
     auto result = Generate(root);
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
-    EXPECT_EQ(Files(root / "AppSkins/SkeletonSources"),
+    EXPECT_EQ(SkinToolTest::FilesBelow(root / "AppSkins/SkeletonSources"),
               (std::set<std::string>{"MyPanel.h", "MyPanel.cpp", "MyButton.h", "MyButton.cpp", "AppControls.h",
                                      "AppControls.cpp"}));
     auto compiled = CompileEverything(root, kRegistrations);
@@ -280,7 +272,7 @@ TEST(SkinGenerate, AMalformedClassListReturnsTheReadersMessageAndChangesNoFile)
     auto result = Generate(root);
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("type must be string, but is number"), std::string::npos) << result.Errors;
-    EXPECT_EQ(Files(root), kWritten);
+    EXPECT_EQ(SkinToolTest::FilesBelow(root), kWritten);
     for (const std::string& file : kWritten)
         EXPECT_EQ(SkinToolTest::ReadText((root / file).string()), bytes[file]) << file;
 }
@@ -556,7 +548,7 @@ TEST(SkinGenerate, EveryClassIsRefusedByNameOrGeneratedIntoCodeThatCompilesApart
     std::set<std::string> registered, files;
     for (const std::string& className : RegisteredClasses(registrations))
         EXPECT_TRUE(registered.insert(className).second) << className << " registered twice";
-    for (const std::string& file : Files(root / "AppSkins/SkeletonSources"))
+    for (const std::string& file : SkinToolTest::FilesBelow(root / "AppSkins/SkeletonSources"))
         EXPECT_TRUE(files.insert(Lower(file)).second) << file << " and another differ only in letter case";
 
     // A registered class without a skeleton, and not one generated code has, is the application's

@@ -3,6 +3,7 @@
 // ends with exit code 1, naming the bound or the file, having changed nothing in the target, or
 // writes a folder that reads back to the source's dump. Run within an address-space limit far
 // below what such saves took when they built the whole document in memory.
+#include "tests/Programs/SkinTool/FilesBelow.h"
 #include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/Programs/SkinTool/GeneratedSkins.h"
 #include "tests/support/BuildPaths.h"
@@ -19,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Every file below the folder, relative to it.
-std::set<std::string> FilesBelow(const fs::path& folder)
-{
-    std::set<std::string> files;
-    if (fs::exists(folder))
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (!entry.is_directory())
-                files.insert(fs::relative(entry.path(), folder).string());
-    return files;
-}
-
 fs::path TestFolder(const std::string& name)
 {
     const fs::path folder = fs::path(TestSupport::MachineRoot()) / name;
@@ -78,7 +68,7 @@ TEST(SkinSaveBounds, ASaveItsReadersWouldRefuseEndsNamingTheBoundAndWritesNothin
                                     "larger than 16777216 bytes, which its readers refuse"),
                   std::string::npos)
             << saved.Errors;
-        EXPECT_EQ(FilesBelow(target), std::set<std::string>());
+        EXPECT_EQ(SkinToolTest::FilesBelow(target), std::set<std::string>());
     }
 }
 
@@ -128,7 +118,8 @@ TEST(SkinSaveStaleFiles, AFileALoadWouldPreferGoesWithTheSaveOrTheSaveIsRefusedN
                                   "place of AppSkins/Framework.Knob/Knob.skn, which the save writes; remove it first"),
               std::string::npos)
         << refused.Errors;
-    EXPECT_EQ(FilesBelow(shared), (std::set<std::string>{"AppSkins/Framework.Knob/Knob--Large.skn",
-                                                         "SharedComponents/Skins/Framework.Knob/Knob--Large.skn"}));
+    EXPECT_EQ(SkinToolTest::FilesBelow(shared),
+              (std::set<std::string>{"AppSkins/Framework.Knob/Knob--Large.skn",
+                                     "SharedComponents/Skins/Framework.Knob/Knob--Large.skn"}));
 }
 }

@@ -3,6 +3,7 @@
 // writes the same bytes again and leaves an unchanged string-id header alone; the header
 // compiles, also with ids that hold line breaks, control characters and quotes; saves that
 // cannot be done write nothing, and names never leave the target.
+#include "tests/Programs/SkinTool/FilesBelow.h"
 #include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
@@ -25,17 +26,6 @@ const std::string kFixture = TestSupport::SourcePath("tests/Programs/SkinTool/Fi
 TestSupport::ProgramResult SkinTool(const std::vector<std::string>& arguments)
 {
     return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), arguments);
-}
-
-// Every file below the folder, relative to it.
-std::set<std::string> Files(const fs::path& folder)
-{
-    std::set<std::string> files;
-    if (fs::exists(folder))
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (!entry.is_directory())
-                files.insert(fs::relative(entry.path(), folder).string());
-    return files;
 }
 
 // A skin folder holding only the fixture's images and shared resources, which a save does not
@@ -68,8 +58,9 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     auto saved = SkinTool({"save", kFixture, target.string()});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
     // The knob's skin keeps the name of the file of its skin's suffix it was read from.
-    EXPECT_EQ(Files(target), WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob--Large.skn",
-                                              "GeneratedCode/StringTables.h"}));
+    EXPECT_EQ(SkinToolTest::FilesBelow(target),
+              WithCopiedFiles({"AppSkins/Application.dsc", "AppSkins/Framework.Knob/Knob--Large.skn",
+                               "GeneratedCode/StringTables.h"}));
     SkinToolTest::ExpectText(TestSupport::SourcePath("tests/Programs/SkinTool/ExpectedApplication.dsc"),
                              "SavedApplication",
                              SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
@@ -88,7 +79,7 @@ TEST(SkinSave, TheSavedFixtureReadsBackAndSavesAgainToTheSameBytes)
     EXPECT_EQ(description, SkinToolTest::ReadText((target / "AppSkins/Application.dsc").string()));
     EXPECT_EQ(skinFile, SkinToolTest::ReadText((target / "AppSkins/Framework.Knob/Knob--Large.skn").string()));
     EXPECT_EQ(headerTime, fs::last_write_time(target / "GeneratedCode/StringTables.h"));
-    EXPECT_EQ(Files(target).size(), kCopiedFiles.size() + 3); // no temporary file left
+    EXPECT_EQ(SkinToolTest::FilesBelow(target).size(), kCopiedFiles.size() + 3); // no temporary file left
 }
 
 TEST(SkinSave, TheGeneratedHeaderCompiles)
@@ -189,7 +180,7 @@ TEST(SkinSave, SavesThatCannotBeDoneWriteNothing)
     auto result = SkinTool({"save", kFixture, blocked.string()});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("could not be saved"), std::string::npos) << result.Errors;
-    EXPECT_EQ(Files(blocked), std::set<std::string>{"AppSkins"});
+    EXPECT_EQ(SkinToolTest::FilesBelow(blocked), std::set<std::string>{"AppSkins"});
 
     // A class named ".." would put its control skin file beside the target.
     fs::path source = fs::path(TestSupport::MachineRoot()) / "escaping";
@@ -205,7 +196,7 @@ TEST(SkinSave, SavesThatCannotBeDoneWriteNothing)
     result = SkinTool({"save", source.string(), inside.string()});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Errors.find("invalid file name"), std::string::npos) << result.Errors;
-    EXPECT_EQ(Files(inside.parent_path()), std::set<std::string>{});
+    EXPECT_EQ(SkinToolTest::FilesBelow(inside.parent_path()), std::set<std::string>{});
 }
 
 // One id of 100,000 characters padded each of 4,000 lines of the string-id header to its length
@@ -256,7 +247,7 @@ TEST(SkinSave, ALongStringIdIsRefusedOnReadingAndTheHeaderGrowsWithItsIds)
         if (c.exitCode != 0)
         {
             EXPECT_NE(result.Errors.find("string id longer than 1024 characters"), std::string::npos) << result.Errors;
-            EXPECT_EQ(Files(target), std::set<std::string>{});
+            EXPECT_EQ(SkinToolTest::FilesBelow(target), std::set<std::string>{});
             continue;
         }
         // Each short id's line: its constant, padded to the column, and its literal.
