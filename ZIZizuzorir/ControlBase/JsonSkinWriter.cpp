@@ -129,7 +129,14 @@ void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, cons
 // The path below the folder saved into, as failures name a file; the whole path outside it.
 std::string BelowRoot(const PendingSave& save, const std::string& path)
 {
-    const fs::path below = fs::path(path).lexically_relative(save.root);
+    // The root may be given relative, with a trailing "/" or ".", and the file's path built from
+    // its absolute form: both are compared absolute and normal.
+    const auto normal = [](const fs::path& given) {
+        std::error_code error;
+        fs::path absolute = fs::absolute(given, error).lexically_normal();
+        return error ? given : absolute.has_filename() ? absolute : absolute.parent_path();
+    };
+    const fs::path below = normal(path).lexically_relative(normal(save.root));
     const bool inside = !below.empty() && *below.begin() != "..";
     return inside ? below.string() : path;
 }
@@ -169,10 +176,9 @@ void MakeFolder(const fs::path& folder, std::vector<fs::path>& made)
 // score as high for the suffixes of a skin saved with it. A file of the save is none of them.
 std::vector<fs::path> ShadowingFiles(const PendingSave& save, const PendingSave::ControlSkinFile& file)
 {
-    StringW name;
     StringArrayT writtenSuffixes;
     std::vector<fs::path> found;
-    if (SkinUtils::ParseSkinFileName(StringW(file.fileName.string().c_str()), name, writtenSuffixes) != 0)
+    if (!SkinUtils::IsFileOfSkin(StringW(file.fileName.string().c_str()), file.skinName, writtenSuffixes))
         return found;
     const fs::path shared = save.root / "SharedComponents/Skins" / file.folder.filename();
     for (const fs::path& folder : {file.folder, shared})
@@ -182,9 +188,9 @@ std::vector<fs::path> ShadowingFiles(const PendingSave& save, const PendingSave:
         {
             const fs::path& path = entry->path();
             StringArrayT suffixes;
+            // As a load takes a file for the skin's ("Knob---Large.skn" is one of "Knob-").
             if (save.indexOfPath.count(path.string()) ||
-                SkinUtils::ParseSkinFileName(StringW(path.filename().string().c_str()), name, suffixes) != 0 ||
-                name.Compare(file.skinName, false) != 0)
+                !SkinUtils::IsFileOfSkin(StringW(path.filename().string().c_str()), file.skinName, suffixes))
                 continue;
             const auto users = save.suffixListsOfUser.find(file.key);
             if (users == save.suffixListsOfUser.end())

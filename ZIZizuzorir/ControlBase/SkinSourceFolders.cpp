@@ -128,7 +128,6 @@ StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const 
         return StringW();
     const SkinSuffixes ready(suffixes);
     BestSkinFile best(ready);
-    const int32_t length = skinName.GetLength();
     for (uint32_t f = 0; f < folders.GetCount(); ++f)
     {
         StringArrayT files;
@@ -136,13 +135,8 @@ StringW FindBestSkinFile(const StringW& skinName, StringArrayT& suffixes, const 
         for (uint32_t i = 0; i < files.GetCount(); ++i)
         {
             const StringW& path = *files.GetAt(i);
-            const StringW fileName = File::GetFileName(path);
-            const StringW rest = fileName.Mid(length);
-            StringW name;
             StringArrayT fileSuffixes;
-            if (fileName.Mid(0, length).Compare(skinName, false) != 0 ||
-                !(rest == kSkinExtension || rest.Mid(0, 2) == kSuffixSeparator) ||
-                ParseSkinFileName(path, name, fileSuffixes) != 0)
+            if (!IsFileOfSkin(path, skinName, fileSuffixes))
                 continue;
             if (best.Offer(path, fileSuffixes))
                 return best.GetPath();
@@ -287,6 +281,22 @@ StringW SkinFileList::FindBest(const StringW& skinName, const SkinSuffixes& suff
         if (best.Offer(file.path, file.suffixes))
             break;
     return best.GetPath();
+}
+
+bool IsFileOfSkin(const StringW& path, const StringW& skinName, StringArrayT& suffixes)
+{
+    suffixes.SetCount(0);
+    const StringW fileName = File::GetFileName(path);
+    const int32_t length = skinName.GetLength();
+    const StringW rest = fileName.Mid(length);
+    StringW name;
+    if (!IsSkinFileName(skinName) || fileName.Mid(0, length).Compare(skinName, false) != 0 ||
+        !(rest == kSkinExtension || rest.Mid(0, 2) == kSuffixSeparator) || ParseSkinFileName(path, name, suffixes) != 0)
+    {
+        suffixes.SetCount(0);
+        return false;
+    }
+    return true;
 }
 
 HRESULT ParseSkinFileName(const StringW& path, StringW& skinName, StringArrayT& suffixes)

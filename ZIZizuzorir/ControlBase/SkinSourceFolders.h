@@ -97,6 +97,11 @@ private:
 // before it or begins with "--".
 HRESULT ParseSkinFileName(const StringW& path, StringW& skinName, StringArrayT& suffixes);
 
+// Whether a load takes the file for one of the skin's: its name, in any letter case, followed by
+// ".skn" or by "--" and the file's suffixes, which `suffixes` receives. A name ending in "-" is
+// read so too: "Knob---Large.skn" is a file of "Knob-" of the suffix "-Large" (and one of "Knob").
+bool IsFileOfSkin(const StringW& path, const StringW& skinName, StringArrayT& suffixes);
+
 // Whether a name can be one component of a path: not empty, ".", or "..", and without "/",
 // "\", ":" or a zero.
 bool IsSingleFileName(const StringW& name);

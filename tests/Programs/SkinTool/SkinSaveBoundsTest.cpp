@@ -74,22 +74,22 @@ TEST(SkinSaveBounds, ASaveItsReadersWouldRefuseEndsNamingTheBoundAndWritesNothin
 
 // Skins "Standard" and "Big" (suffix "Large"), both with "knob" of the control skin "Knob"
 // stored externally in "AppSkins/Framework.Knob/Knob.skn", with no looks.
-void WriteKnobInTwoSkins(const fs::path& source)
+void WriteKnobInTwoSkins(const fs::path& source, const std::string& skin = "Knob", const std::string& suffix = "Large")
 {
     fs::create_directories(source / "AppSkins/Framework.Knob");
-    std::ofstream(source / "AppSkins/Framework.Knob/Knob.skn") << R"({"lookList": []})";
-    std::string knob = SkinToolTest::GeneratedSubControl("knob", "Knob", "Framework.Knob");
+    std::ofstream(source / "AppSkins/Framework.Knob" / (skin + ".skn")) << R"({"lookList": []})";
+    std::string knob = SkinToolTest::GeneratedSubControl("knob", skin, "Framework.Knob");
     knob.insert(1, R"("storage": "external", )");
     std::ofstream(source / "Application.dsc")
         << R"({"version": 1, "name": "Knobs", "skins": [{"name": "Standard", "subControls": [)" << knob
-        << R"(]}, {"name": "Big", "suffixes": ["Large"], "subControls": [)" << knob << "]}]}";
+        << R"(]}, {"name": "Big", "suffixes": [")" << suffix << R"("], "subControls": [)" << knob << "]}]}";
 }
 
 // An older knob of two look slots, which the skin of the suffix "Large" would read.
-void PlantStaleKnob(const fs::path& folder)
+void PlantStaleKnob(const fs::path& folder, const std::string& fileName = "Knob--Large.skn")
 {
     fs::create_directories(folder);
-    std::ofstream(folder / "Knob--Large.skn") << R"({"lookList": [null, null]})";
+    std::ofstream(folder / fileName) << R"({"lookList": [null, null]})";
 }
 
 TEST(SkinSaveStaleFiles, AFileALoadWouldPreferGoesWithTheSaveOrTheSaveIsRefusedNamingIt)
@@ -121,5 +121,22 @@ TEST(SkinSaveStaleFiles, AFileALoadWouldPreferGoesWithTheSaveOrTheSaveIsRefusedN
     EXPECT_EQ(SkinToolTest::FilesBelow(shared),
               (std::set<std::string>{"AppSkins/Framework.Knob/Knob--Large.skn",
                                      "SharedComponents/Skins/Framework.Knob/Knob--Large.skn"}));
+}
+
+// A skin name ending in "-" has files whose first "--" begins inside it: "Knob---Large.skn" is a
+// file of "Knob-" of the suffix "-Large" to a load, so the save removes it as it removes any
+// file a load would prefer.
+TEST(SkinSaveStaleFiles, AFileOfASkinNameEndingInADashIsTakenAsALoadTakesIt)
+{
+    const fs::path source = TestFolder("dash");
+    WriteKnobInTwoSkins(source, "Knob-", "-Large");
+    const auto original = SkinToolTest::RunSkinToolWithinMemoryLimit({"dump", source.string()});
+    ASSERT_EQ(original.ExitCode, 0) << original.Errors;
+    const fs::path target = TestFolder("dash-older");
+    PlantStaleKnob(target / "AppSkins/Framework.Knob", "Knob---Large.skn");
+    const auto saved = SkinToolTest::RunSkinToolWithinMemoryLimit({"save", source.string(), target.string()});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Errors;
+    EXPECT_FALSE(fs::exists(target / "AppSkins/Framework.Knob/Knob---Large.skn"));
+    EXPECT_EQ(SkinToolTest::RunSkinToolWithinMemoryLimit({"dump", target.string()}).Output, original.Output);
 }
 }
