@@ -5,11 +5,15 @@
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/CodeGeneratorSteps.h"
 
+#include <new>
+
 namespace SkinTool
 {
 using namespace VX;
 
-HRESULT GenerateSkinCode(const StringW& root, std::string& report)
+namespace
+{
+HRESULT Generate(const StringW& root, std::string& report)
 {
     SkinUtils::SetSkinSourceRoot(root);
     RCPtr<LControlFactory> factory = LControlFactory::Create(root);
@@ -40,5 +44,20 @@ HRESULT GenerateSkinCode(const StringW& root, std::string& report)
     for (const auto& [step, code] : generated.steps)
         report += std::string(step) + ": " + std::to_string(code) + "\n";
     return 0;
+}
+}
+
+HRESULT GenerateSkinCode(const StringW& root, std::string& report)
+{
+    // Memory running out fails the run, which has written nothing then, never the program.
+    try
+    {
+        return Generate(root, report);
+    }
+    catch (const std::bad_alloc&)
+    {
+        report = "nothing written: out of memory\n";
+        return E_FAIL;
+    }
 }
 }

@@ -4,6 +4,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/ControlClassNames.h"
 #include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 namespace VX::SkinUtils
 {
@@ -22,6 +24,10 @@ namespace
 const char kBaseInclude[] = "#include \"$BaseNameNoL$.h\"\n";
 // A template is a page of text; a larger file is refused before it is read.
 constexpr uint64_t kMaxTemplateBytes = 1024 * 1024;
+// A skeleton is bounded as a skin file is, and the skeletons of a run together as the files of a
+// load: a template repeating the placeholders of a class's children makes no more.
+constexpr uint64_t kMaxSkeletonBytes = SkinLimits::kMaxFileBytes;
+constexpr uint64_t kMaxSkeletonsBytes = SkinLimits::kMaxLoadBytes;
 
 std::string Upper(std::string text)
 {
@@ -62,8 +68,26 @@ void ReplacePlaceholder(std::string& text, const std::string& placeholder, const
 {
     if (placeholder.empty())
         return;
-    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
-        text.replace(at, placeholder.size(), value);
+    // The length of the result is known before it is built: a template repeating a placeholder
+    // of a class's many children would otherwise take the memory of every copy.
+    uint64_t count = 0;
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + placeholder.size()))
+        ++count;
+    if (count == 0)
+        return;
+    const uint64_t length = text.size() - count * placeholder.size();
+    if (value.size() > 0 && count > (kMaxSkeletonBytes - std::min<uint64_t>(length, kMaxSkeletonBytes)) / value.size())
+        throw std::length_error("its skeleton would be " + LargerThan(kMaxSkeletonBytes));
+    std::string replaced;
+    replaced.reserve(length + count * value.size());
+    size_t from = 0;
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from))
+    {
+        replaced.append(text, from, at - from).append(value);
+        from = at + placeholder.size();
+    }
+    text = std::move(replaced.append(text, from));
 }
 
 std::map<StringW, RCPtr<LControlDescriptor>> FindFirstControlsOfClasses(const LApplicationDescriptor* application)
@@ -222,6 +246,7 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
     const std::map<StringW, RCPtr<LControlDescriptor>> firstControls =
         FindFirstControlsOfClasses(factory.GetApplicationDescriptor().Get());
     const ControlClassIndex index(list);
+    uint64_t total = 0;
     for (const ControlClassInfo& record : list)
     {
         if (auto found = refused.find(record.name); found != refused.end())
@@ -247,8 +272,26 @@ std::vector<SkeletonFiles> PlanSkeletonSources(const LControlFactory& factory, c
             continue;
         }
         const std::vector<SkeletonChild> children = GetSkeletonChildren(*instance->second, index, factory, result);
-        skeletons.push_back({record.implementingClass.substr(1), MakeSkeletonSource(sourceTemplate, record, children),
-                             MakeSkeletonHeader(headerTemplate, record, children, frameworkClassNames)});
+        try
+        {
+            SkeletonFiles files{record.implementingClass.substr(1),
+                                MakeSkeletonSource(sourceTemplate, record, children),
+                                MakeSkeletonHeader(headerTemplate, record, children, frameworkClassNames)};
+            total += files.source.size() + files.header.size();
+            if (total <= kMaxSkeletonsBytes)
+                skeletons.push_back(std::move(files));
+            else
+            {
+                // The run is refused already; the skeletons after it are not made.
+                result.Fail("class " + Quoted(record.name) + " has no skeleton: the skeletons together would be " +
+                            LargerThan(kMaxSkeletonsBytes));
+                break;
+            }
+        }
+        catch (const std::length_error& error)
+        {
+            result.Fail("class " + Quoted(record.name) + " has no skeleton: " + error.what());
+        }
     }
     return skeletons;
 }

@@ -24,7 +24,8 @@ struct SkeletonChild
 };
 
 // Replaces every occurrence the text holds, left to right; what a value brings in is not
-// replaced again.
+// replaced again. Raises std::length_error, the text unchanged, when the result would be larger
+// than a skeleton may be (16 MiB, as a skin file).
 void ReplacePlaceholder(std::string& text, const std::string& placeholder, const std::string& value);
 // The first control of each class in the application's skins, in order, each control before
 // its skin's sub-controls (depth first): one walk for all classes, which walks a sub-control

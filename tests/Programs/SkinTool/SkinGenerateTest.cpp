@@ -6,6 +6,7 @@
 #include "tests/Programs/SkinTool/BoundedRun.h"
 #include "tests/Programs/SkinTool/CompileGenerated.h"
 #include "tests/Programs/SkinTool/ExpectedText.h"
+#include "tests/Programs/SkinTool/GeneratedSkins.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -317,6 +318,51 @@ TEST(SkinGenerate, ATemplateThatIsNoFileOfATemplatesSizeIsRefusedNamingItAndWrit
         }
 }
 
+// A template of a template's size that repeats the placeholder of a class's children: its
+// skeleton, or the skeletons together, would take far more than any file a run writes, and the
+// run is refused naming the class, in bounded memory, where it took the memory of every copy.
+TEST(SkinGenerate, ATemplateThatExpandsPastTheSkeletonBoundIsRefusedNamingTheClass)
+{
+    const struct
+    {
+        int classes, children;
+        const char* cause;
+    } cases[] = {
+        {1, 500, "class \"Big0\" has no skeleton: its skeleton would be larger than 16777216 bytes"},
+        {7, 7, "has no skeleton: the skeletons together would be larger than 67108864 bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.cause);
+        const fs::path root = Root("generate-expanding-" + std::to_string(&c - cases));
+        std::string controls, uses;
+        for (int i = 0; i < c.classes; ++i)
+        {
+            const std::string name = "Big" + std::to_string(i);
+            controls += R"({"class": ")" + name + R"(", "skin": "Main", "lookList": [], "subControls": [)";
+            for (int child = 0; child < c.children; ++child)
+                controls += (child ? "," : "") +
+                            SkinToolTest::GeneratedSubControl("c" + std::to_string(child), "L", "Framework.Label");
+            controls += "]},";
+            uses += (i ? "," : "") + SkinToolTest::GeneratedSubControl("top" + std::to_string(i), "Main", name);
+        }
+        Write(root / "Application.dsc", R"({"version": 1, "name": "Big", "controls": [)" + controls +
+                                            R"({"class": "Framework.Label", "skin": "L", "lookList": []}],
+                                            "skins": [{"name": "Standard", "subControls": [)" +
+                                            uses + "]}]}");
+        std::string repeated;
+        while (repeated.size() + 23 <= 1024 * 1024)
+            repeated += "$ChildrenDeclarations$\n";
+        Write(root / "SharedComponents/SkeletonTemplates/HeaderTemplate.h", repeated);
+        const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
+        auto result = SkinToolTest::RunSkinToolWithinMemoryLimit({"generate", root.string()});
+        EXPECT_EQ(result.ExitCode, 1) << result.Errors;
+        EXPECT_NE(result.Errors.find("refused, nothing written:\n"), std::string::npos) << result.Errors;
+        EXPECT_NE(result.Errors.find(c.cause), std::string::npos) << result.Errors;
+        EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "a refused run changed the root";
+    }
+}
+
 // Each file the run writes made impossible to write in turn (a folder in its place, a file where
 // its folder must be): the run fails naming that file below the root and why, and writes nothing,
 // the files it would write before or after that one included.
@@ -356,11 +402,18 @@ TEST(SkinGenerate, AnyFileThatCannotBeWrittenFailsTheRunWritingNothing)
             Write(root / blocked / "kept", "kept");
         }
         const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
-        auto result = Generate(root);
-        EXPECT_EQ(result.ExitCode, 1);
-        EXPECT_NE(result.Errors.find(std::string("\n") + c.named + "\n"), std::string::npos) << result.Errors;
-        EXPECT_EQ(result.Errors.find(root.string() + "/"), std::string::npos) << "a path in full: " << result.Errors;
-        EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "the run changed the root";
+        // The root as a user may give it: in full, with a trailing "/", or relative.
+        for (const std::string& given : {root.string(), root.string() + "/", fs::relative(root).string()})
+        {
+            SCOPED_TRACE(given);
+            auto result = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"generate", given});
+            EXPECT_EQ(result.ExitCode, 1);
+            EXPECT_NE(result.Errors.find(std::string("\n") + c.named + "\n"), std::string::npos) << result.Errors;
+            // Below the first line, which names the root as given.
+            EXPECT_EQ(result.Errors.find(root.string() + "/", result.Errors.find('\n')), std::string::npos)
+                << "a path in full: " << result.Errors;
+            EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "the run changed the root";
+        }
     }
 }
 }
