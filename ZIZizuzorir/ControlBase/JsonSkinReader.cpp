@@ -35,8 +35,11 @@ std::string Blocked(const StringW& path)
 {
     const std::string narrow = path.ToNarrow().GetString();
     struct stat status;
+    // A folder on the way that cannot be searched hides what is there: said, never "not found".
     if (lstat(narrow.c_str(), &status) != 0)
-        return std::string();
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+               : errno == ELOOP                    ? narrow + ": a loop of links"
+                                                   : narrow + ": " + std::strerror(errno);
     if (stat(narrow.c_str(), &status) != 0)
         return narrow + ": " +
                (errno == ELOOP    ? "a loop of links"
@@ -218,11 +221,11 @@ StringW JsonSkinReader::ResolveAppSkinPath(const StringW& rootFolder, const Stri
     return Resolve(rootFolder, name, kAppSkinFolders);
 }
 
-StringW JsonSkinReader::ResolveImagePath(const StringW& rootFolder, const StringW& name)
+StringW JsonSkinReader::ResolveImagePath(const StringW& rootFolder, const StringW& name, std::string* blocked)
 {
     // An image that cannot be read is drawn without, as one that does not decode: a loop of
     // links in its place is named with that cause when it is drawn.
-    return Resolve(rootFolder, name, kImageFolders, nullptr, /*takeLoops*/ true);
+    return Resolve(rootFolder, name, kImageFolders, blocked, /*takeLoops*/ true);
 }
 
 void JsonSkinReader::FileCache::PassOver(const std::string& what)

@@ -143,8 +143,10 @@ public:
     // Application skin file: the root, "AppSkins", then "SharedComponents/Skins".
     static StringW ResolveAppSkinPath(const StringW& rootFolder, const StringW& name);
     // Image: the root, "Images", then "SharedComponents/Images"; a loop of links counts as found,
-    // so that the part is drawn without it and the reader of the image says why.
-    static StringW ResolveImagePath(const StringW& rootFolder, const StringW& name);
+    // so that the part is drawn without it and the reader of the image says why. Not found, the
+    // first place where something else stands (a folder, a folder that cannot be searched) is
+    // in `blocked`, when given.
+    static StringW ResolveImagePath(const StringW& rootFolder, const StringW& name, std::string* blocked = nullptr);
 
 private:
     using Json = JsonSkin::Json;

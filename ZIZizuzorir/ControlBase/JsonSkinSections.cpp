@@ -34,7 +34,10 @@ ImageRegion ReadRegion(const Json& record, const StringW& rootFolder, const char
     if (file->get<std::string>().empty())
         Fail("'" + std::string(fileKey) + "' is defined but empty");
     const StringW name = ReadFileName(*file);
-    region.mFileName = JsonSkinReader::ResolveImagePath(rootFolder, name);
+    std::string blocked;
+    region.mFileName = JsonSkinReader::ResolveImagePath(rootFolder, name, &blocked);
+    if (region.mFileName.IsEmpty() && !blocked.empty())
+        Fail(std::string(kind) + " file could not be read: " + blocked);
     if (region.mFileName.IsEmpty())
         Fail(std::string(kind) + " file could not be found: \"" + std::string(name.ToNarrow().GetString()) + "\"");
     region.mRect = {ReadInt(record.at(xKey)), ReadInt(record.at(yKey)), width, height};

@@ -134,6 +134,23 @@ TEST(SkinFolderBounds, EveryShapeEndsWithTheDescriptionOrWithItsFileAndCause)
          [](const fs::path& f) { PlantLoop(f / "Application.dsc"); },
          1,
          {"/Application.dsc: a loop of links"}},
+        {"a loop of links as the folder of the description",
+         kPlantedJsonSource,
+         [](const fs::path& f) {
+             fs::remove(f / "Application.dsc");
+             fs::remove_all(f / "AppSkins");
+             PlantLoop(f / "AppSkins");
+         },
+         1,
+         {"/AppSkins/Application.dsc: a loop of links"}},
+        {"a folder as an image file",
+         kPlantedJsonSource,
+         [](const fs::path& f) {
+             fs::remove(f / "Images/knob.png");
+             fs::create_directory(f / "Images/knob.png");
+         },
+         1,
+         {"/Images/knob.png: a folder, not a regular file"}},
         {"a loop of links as an application skin file, which is left out",
          kPlantedJsonSource,
          [](const fs::path& f) { PlantLoop(f / "AppSkins/Extra.appskin"); },
