@@ -9,6 +9,7 @@
 #include "Programs/SkinTool/SkinSave.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -145,5 +146,9 @@ int Run(int argc, char** argv)
 // What was printed must have reached the output for the run to succeed.
 int main(int argc, char** argv)
 {
+    // A file that would pass the size the process may write (a user's file-size limit) is a
+    // write that fails, named, and undone with the rest of the save, not the end of the program
+    // in the middle of it, its temporary files left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     return Platform::ExitStatusAfterOutput("tolvar-skin", Run(argc, argv));
 }

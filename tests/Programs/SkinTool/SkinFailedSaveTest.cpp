@@ -213,6 +213,27 @@ TEST(SkinFailedSave, EveryWayOfSavingWithACheckOrAWriteMadeToFailSaysWhyAndLeave
 // allows, a control on the description's own record of its skin, and says which file and why;
 // without such a record the load ends, naming the file and the cause. A save does not write
 // the stand-in for a file it could not read.
+// A user's file-size limit, as a shell sets it: the signal a write past it raises is not
+// ignored by the caller. The save and the generator fail naming a file and why, and leave the
+// folder as it was, with no temporary file.
+TEST(SkinFailedSave, AFileSizeLimitFailsASaveOrARunOfTheGeneratorLeavingTheFolderAsItWas)
+{
+    const fs::path root = fs::path(TestSupport::MachineRoot()) / "limited";
+    fs::copy(TestSupport::SourcePath("Panel/Panel/Skin"), root, fs::copy_options::recursive);
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(root);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"save", root.string(), root.string()}, {"generate", root.string()}})
+    {
+        SCOPED_TRACE(command.front());
+        std::vector<std::string> limited = {"--fsize=3000", "--", TestSupport::BuiltFile("tolvar-skin")};
+        limited.insert(limited.end(), command.begin(), command.end());
+        const auto result = TestSupport::RunProgram("/usr/bin/prlimit", limited);
+        EXPECT_EQ(result.ExitCode, 1) << result.Errors;
+        EXPECT_NE(result.Errors.find("File too large"), std::string::npos) << result.Errors;
+        EXPECT_TRUE(TestSupport::FolderContents(root) == before) << "the folder changed";
+    }
+}
+
 TEST(SkinFailedSave, ASkinFileThatCannotBeReadIsNamedWithItsCause)
 {
     const struct
