@@ -485,6 +485,7 @@ std::vector<OneInputCase> AllOneInputCases()
                   "mainControl/caption"),
         PageCases("SkinToolFixture", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl"),
         {{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl/knobLevel", "layout"}},
+        {{"PanelSkin", "Panel/Panel/Skin", nullptr, 0, "mainControl/viewDevice/labelProductName", "layout"}},
     };
     std::vector<OneInputCase> all;
     for (const std::vector<OneInputCase>& group : groups)
