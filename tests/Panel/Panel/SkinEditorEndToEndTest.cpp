@@ -70,7 +70,7 @@ constexpr POINT kAddChild{391, 125};
 const char kAddChildTitle[] = "Add Child Control";
 constexpr POINT kChildClass{200, 22};
 constexpr POINT kChildName{200, 53};
-constexpr POINT kChildOk{238, 236};
+constexpr POINT kChildOk{238, 280};
 // A context menu opens at the pointer: its first item.
 constexpr POINT kFirstMenuItem{40, 10};
 // The control edit dialogs' titles: their identity (the owner's skin, or ROOT, the class, the name).
@@ -603,16 +603,16 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
 }
 
 // Places in the editor's window: the skins panel's first row and its Add button; in the add/edit
-// skin dialog ("dialogAddEditSkin", 372 x 124, titled "Add Skin" when adding): the name and
-// suffix boxes, OK and Cancel, and the line above the buttons where a refusal says why.
+// skin dialog ("dialogAddEditSkin", 372 x 168, titled "Add Skin" when adding): the name and
+// suffix boxes, OK and Cancel, and the lines above the buttons where a refusal says why.
 constexpr POINT kFirstSkinRow{90, 110};
 constexpr POINT kAddSkinButton{362, 92};
 const char kAddSkinTitle[] = "Add Skin";
 constexpr POINT kSkinNameBox{238, 23};
 constexpr POINT kSkinSuffixesBox{238, 53};
-constexpr POINT kSkinDialogOk{238, 104};
-constexpr POINT kSkinDialogCancel{322, 104};
-constexpr RECT kSkinDialogReason{12, 68, 360, 88};
+constexpr POINT kSkinDialogOk{238, 148};
+constexpr POINT kSkinDialogCancel{322, 148};
+constexpr RECT kSkinDialogReason{12, 68, 360, 132};
 
 // A skin added as "Framework.Skinning" with a suffix would be exported as the editor's own skin,
 // which the folder would then lack. The add/edit skin dialog refuses it: OK leaves it open and

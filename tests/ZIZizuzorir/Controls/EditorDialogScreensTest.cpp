@@ -3,8 +3,9 @@
 // reference image; then driven with real input (XTest): a name in use typed into the rename
 // dialog shows OK disabled and a new one enables it, a typed string id shows upper-cased, the
 // create parameter's type chooses its editor, and the child dialog's name box refuses a minus
-// while its class box takes a typed class; a refused OK says why in the dialog. Their skin meets their contracts, and a skin lacking
-// one of their parts makes no dialog.
+// while its class box takes a typed class; a refused OK says why in the dialog, a reason wider than
+// the dialog wrapped whole inside it. Their skin meets their contracts, and a skin lacking one of
+// their parts makes no dialog.
 #include "Platform/Gui/VirtualKeys.h"
 #include "ZIZizuzorir/Application/RootWindow.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
@@ -18,6 +19,7 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/RenameSkinDlg.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
+#include "ZIZizuzorir/Renderer/FontText.h"
 #include "tests/ZIZizuzorir/Controls/EditorDialogFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
 #include "tests/support/BuildPaths.h"
@@ -429,6 +431,67 @@ TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
         ASSERT_TRUE(input.Type("my.panel"));
         EXPECT_TRUE(ok->IsEnabled(false)) << "judged as typed";
         EXPECT_EQ(ShownReason(shown), "(not drawn)");
+    });
+}
+
+// A reason longer than the dialog is wide shows whole: the label wraps it into lines that all lie
+// inside its box, their words the reason's, and the ink on screen stays clear of the box's edges.
+// The child dialog's refusal of a class whose generated name is a platform type, and the string
+// entry dialog's of an id that makes a known id's identifier.
+TEST_F(DialogScreens, ALongReasonWrapsWholeInsideTheDialog)
+{
+    const auto expectShownWhole = [](const RCPtr<LDialog>& shown, size_t minLines) {
+        Image shot = Shot(shown);
+        RCPtr<LControl> label = shown->GetChildControl(u"labelReason");
+        ASSERT_TRUE(label);
+        ASSERT_FALSE(shot.Pixels.empty());
+        RCPtr<IControlLook> look = label->GetCurrentLook();
+        RCPtr<LFontText> text = look ? look->GetTextObject() : nullptr;
+        ASSERT_TRUE(text);
+        text->Layout();
+        const std::string reason = Narrow(label->GetText());
+        std::string joined;
+        for (uint32_t i = 0; i < text->mLines.GetCount(); ++i)
+        {
+            const RectT<float>& line = *text->mLineRects.GetAt(i);
+            EXPECT_LE(line.x + line.width, float(text->mBoxWidth)) << "line " << i << " of \"" << reason << '"';
+            EXPECT_LE(line.y + line.height, float(text->mBoxHeight)) << "line " << i << " of \"" << reason << '"';
+            joined += (i ? " " : "") + Narrow(*text->mLines.GetAt(i));
+        }
+        EXPECT_GE(text->mLines.GetCount(), minLines) << reason;
+        EXPECT_EQ(joined, reason);
+        const RECT area = Area(label, 0, 0);
+        std::optional<RECT> ink = InkBox(shot, area, kWindowFace);
+        ASSERT_TRUE(ink) << "not drawn: " << reason;
+        EXPECT_LT(ink->right, area.right - 1) << reason;
+        EXPECT_LT(ink->bottom, area.bottom - 1) << reason;
+    };
+
+    RCPtr<LAddEditControlDlg> childDialog = Make<LAddEditControlDlg>(u"dialogAddEditChildControl");
+    ASSERT_TRUE(childDialog);
+    Run(childDialog, [&](const RCPtr<LDialog>& shown) {
+        ControlInput input = RealInput(shown);
+        ASSERT_TRUE(input.Click("textBoxControlName"));
+        ASSERT_TRUE(input.Type("child"));
+        ASSERT_TRUE(input.Click("comboTextBoxControlClassName/textBox"));
+        shown->GetPart<LComboBox>(u"comboTextBoxControlClassName")->GetTextBox()->SelectRange(0, -1);
+        ASSERT_TRUE(input.Type("ONG"));
+        EXPECT_NE(ShownReason(shown).find("\"LONG\" reads as the name of a type"), std::string::npos);
+        expectShownWhole(shown, 3);
+    });
+
+    RCPtr<LAddEditStringTableEntryDlg> entryDialog =
+        Make<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(entryDialog);
+    Run(entryDialog, [&](const RCPtr<LDialog>& shown) {
+        ControlInput input = RealInput(shown);
+        ASSERT_TRUE(input.Click("comboTextBoxStringTableEntryID/textBox"));
+        ASSERT_TRUE(input.Type("label.edit.string.table.entry"));
+        ASSERT_TRUE(input.Click("buttonOK"));
+        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
+        EXPECT_EQ(ShownReason(shown), "The id would be SID_LABEL_EDIT_STRING_TABLE_ENTRY in StringTables.h, as "
+                                      "LABEL_EDIT_STRING_TABLE_ENTRY is.");
+        expectShownWhole(shown, 2);
     });
 }
 

@@ -12,7 +12,10 @@
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
+#include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
 #include "ZIZizuzorir/Controls/EditorInputs.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
@@ -21,9 +24,11 @@
 #include "ZIZizuzorir/Controls/TabControl.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
+#include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/ZIZizuzorir/Controls/RoundTripFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/MessagePump.h"
+#include "tests/support/Gui/ModalDriver.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +485,7 @@ std::vector<OneInputCase> AllOneInputCases()
                   "mainControl/caption"),
         PageCases("SkinToolFixture", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl"),
         {{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl/knobLevel", "layout"}},
+        {{"PanelSkin", "Panel/Panel/Skin", nullptr, 0, "mainControl/viewDevice/labelProductName", "layout"}},
     };
     std::vector<OneInputCase> all;
     for (const std::vector<OneInputCase>& group : groups)
@@ -492,6 +498,134 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, OneInputRoundTrip, testing::ValuesIn(AllOneIn
                              std::string page = info.param.page;
                              page[0] = char(std::toupper(static_cast<unsigned char>(page[0])));
                              return std::string(info.param.name) + page;
+                         });
+
+// The string pages, in each language of the application (English, German), and the application
+// editor's also in one the application does not list (French; the control's page offers only the
+// application's): for every row of the page, OK with nothing typed exports the folder as it was, and
+// a text typed exports a description differing from the one before in that entry's line alone,
+// which holds the text under the language shown. The control edit dialog's page of the caption
+// and the application editor's page of the skin's table.
+StringW Ascii(const std::string& text)
+{
+    const std::u16string wide(text.begin(), text.end());
+    return StringW(wide.c_str());
+}
+
+struct StringCase
+{
+    const char* page; // "control" or "application"
+    const char* language;
+    int32_t lcid;
+};
+
+void PrintTo(const StringCase& c, std::ostream* out)
+{
+    *out << c.page << " page in " << c.language;
+}
+
+class StringPageRoundTrip : public EditorRoundTrip, public testing::WithParamInterface<StringCase>
+{
+protected:
+    void SetUp() override
+    {
+        StartOn("tests/ZIZizuzorir/Controls/ControlEditFixture",
+                [](const fs::path& folder) { OfferGerman(folder / "AppSkins/Application.dsc"); });
+    }
+
+    // OK in the entry dialog of the selected row, with `text` (null: as shown).
+    static void EditSelected(const RCPtr<LControlEditStringPropertyPanel>& panel, const char16_t* text)
+    {
+        TestSupport::Gui::ModalDriver driver;
+        driver
+            .Then([text](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+                StringW id, was, help;
+                return dialog && dialog->GetEntry(id, was, help) == S_OK &&
+                       dialog->SetEntry(id, text ? StringW(text) : was, help) == S_OK;
+            })
+            .EndWith(1)
+            .Start();
+        panel->GetPart<LButton>(u"buttonEditStringTableEntry")
+            ->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+        EXPECT_EQ(Lines(driver.Failures()), "");
+    }
+};
+
+TEST_P(StringPageRoundTrip, OneTextTypedChangesThatTextAloneAndOkUntypedChangesNothing)
+{
+    const StringCase& c = GetParam();
+    MessageBoxAnswers boxes(IDOK);
+    RCPtr<LAppEditDlg> editor = LAppEditDlg::OpenAppEditor();
+    ASSERT_TRUE(editor);
+    RCPtr<LControlEditDlg> dialog;
+    RCPtr<LControlEditStringPropertyPanel> panel;
+    if (std::string(c.page) == "control")
+    {
+        dialog = editor->OpenChildEditor(StringW(u"mainControl"), false);
+        ASSERT_TRUE(dialog);
+        panel = PartAt<LControlEditStringPropertyPanel>(dialog, kClassPage + "strings");
+    }
+    else
+        panel = PartAt<LControlEditStringPropertyPanel>(editor, "panelStringTable");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    std::map<std::string, std::string> before = ReadFolder(skinFolder / "AppSkins");
+    std::string beforeDump = Dump(skinFolder);
+
+    RCPtr<LCheckedComboBox> languages = panel->GetPart<LCheckedComboBox>(u"checkedComboBoxLanguage");
+    ASSERT_TRUE(languages && languages->GetListBox());
+    const int32_t language = languages->GetListBox()->FindString(Ascii(c.language), true);
+    ASSERT_GE(language, 0) << c.language;
+    languages->SetSelectedIndex(language);
+    RCPtr<LMultiColumnListBox> rows = panel->GetPart<LMultiColumnListBox>(u"listBox2ColumnSortableStringTable");
+    ASSERT_TRUE(rows);
+    ASSERT_GT(rows->GetRowCount(), 0);
+    for (int32_t row = 0; row < rows->GetRowCount(); ++row)
+    {
+        const std::string id = Narrow(rows->GetItemText(0, row));
+        SCOPED_TRACE(id);
+        rows->SetSelection(row, row, true);
+        EditSelected(panel, nullptr);
+        ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+        EXPECT_TRUE(ReadFolder(skinFolder / "AppSkins") == before) << "OK with nothing typed changed the folder";
+
+        const std::string typed = "Typed " + id + " " + c.language;
+        rows->SetSelection(row, row, true);
+        EditSelected(panel, Ascii(typed).GetString());
+        ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+        const std::string afterDump = Dump(skinFolder);
+        std::istringstream a(beforeDump), b(afterDump);
+        std::string lineA, lineB, changed;
+        int differing = 0;
+        while (std::getline(a, lineA) && std::getline(b, lineB))
+            if (lineA != lineB)
+            {
+                ++differing;
+                changed += "\n- " + lineA + "\n+ " + lineB;
+                EXPECT_EQ(lineB.substr(0, lineB.find('"') + id.size() + 2),
+                          lineA.substr(0, lineA.find('"') + id.size() + 2));
+                EXPECT_NE(lineB.find(" " + std::to_string(c.lcid) + " \"" + typed + "\""), std::string::npos) << lineB;
+            }
+        EXPECT_EQ(std::count(beforeDump.begin(), beforeDump.end(), '\n'),
+                  std::count(afterDump.begin(), afterDump.end(), '\n'));
+        EXPECT_EQ(differing, 1) << changed;
+        before = ReadFolder(skinFolder / "AppSkins");
+        beforeDump = afterDump;
+    }
+    if (dialog)
+        Close(dialog);
+    for (const auto& [text, caption] : boxes.asked)
+        ADD_FAILURE() << "a box \"" << caption << "\": " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StringPageRoundTrip,
+                         testing::Values(StringCase{"control", "English", 9}, StringCase{"control", "German", 7},
+                                         StringCase{"application", "English", 9},
+                                         StringCase{"application", "German", 7},
+                                         StringCase{"application", "French", 12}),
+                         [](const testing::TestParamInfo<StringCase>& info) {
+                             return std::string(info.param.page) + info.param.language;
                          });
 }
 }
