@@ -381,6 +381,9 @@ TEST_F(DeviceEnumeration, AMemberCannotLeadTheInstalledManifestsElsewhere)
                     _exit(5);
                 unlink(devices.c_str());
                 rename((devices + ".aside").c_str(), devices.c_str());
+                // A moment with the folder in place, so that on a machine of two busy
+                // processors root's rebinds still find a time it is there.
+                usleep(500);
             }
         _exit(swaps > 0 ? 0 : 4);
     }

@@ -13,6 +13,7 @@
 #include "Platform/Text/TextConversion.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/Installation.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -528,9 +529,11 @@ TEST_F(TesswatchAgainstAMember, AMemberIsToldItCannotOpenTheServiceManager)
     for (const char* step : {"/install", "/uninstall"})
     {
         SCOPED_TRACE(step);
-        auto refused = RunProgram("/usr/bin/setpriv",
-                                  {"--reuid=" + std::to_string(UnusedUid()), "--regid=" + std::to_string(group),
-                                   "--groups=" + std::to_string(group), TestSupport::BuiltFile("Tesswatch"), step});
+        // The installed program, which a member reaches wherever the build lies.
+        auto refused =
+            RunProgram("/usr/bin/setpriv", {"--reuid=" + std::to_string(UnusedUid()),
+                                            "--regid=" + std::to_string(group), "--groups=" + std::to_string(group),
+                                            TestSupport::InstalledSoftwareFolder() + "/Tesswatch", step});
         EXPECT_EQ(refused.ExitCode, static_cast<int>(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT & 0xFF));
         EXPECT_NE(refused.Errors.find("Couldn't open service manager"), std::string::npos) << refused.Errors;
         EXPECT_TRUE(Recorded());
