@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <grp.h>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -31,12 +32,19 @@ const std::string kPath =
 
 // What the test driver's dispatch saw, in order.
 std::vector<std::string> calls;
+// The filter's callbacks run on the threads of the connections that open and close it.
+std::mutex callsLock;
+void Record(std::string call)
+{
+    std::lock_guard<std::mutex> guard(callsLock);
+    calls.push_back(std::move(call));
+}
 std::vector<KsInterfaceReport> reports;
 NTSTATUS startResult = STATUS_SUCCESS;
 
 NTSTATUS Add(PKSDEVICE device)
 {
-    calls.push_back("Add");
+    Record("Add");
     void* context = ExAllocatePool2(POOL_FLAG_NON_PAGED, 32, kContextTag);
     NTSTATUS status = KsAddItemToObjectBag(device->Bag, context, nullptr);
     device->Context = context;
@@ -44,38 +52,38 @@ NTSTATUS Add(PKSDEVICE device)
 }
 NTSTATUS Start(PKSDEVICE, PIRP, PCM_RESOURCE_LIST, PCM_RESOURCE_LIST)
 {
-    calls.push_back("Start");
+    Record("Start");
     return startResult;
 }
 NTSTATUS PostStart(PKSDEVICE)
 {
-    calls.push_back("PostStart");
+    Record("PostStart");
     return STATUS_SUCCESS;
 }
 void Stop(PKSDEVICE, PIRP)
 {
-    calls.push_back("Stop");
+    Record("Stop");
 }
 void Remove(PKSDEVICE, PIRP)
 {
-    calls.push_back("Remove");
+    Record("Remove");
 }
 void SurpriseRemoval(PKSDEVICE, PIRP)
 {
-    calls.push_back("SurpriseRemoval reports=" + std::to_string(reports.size()));
+    Record("SurpriseRemoval reports=" + std::to_string(reports.size()));
 }
 void SetPower(PKSDEVICE, PIRP, DEVICE_POWER_STATE to, DEVICE_POWER_STATE from)
 {
-    calls.push_back("SetPower " + std::to_string(from) + "->" + std::to_string(to));
+    Record("SetPower " + std::to_string(from) + "->" + std::to_string(to));
 }
 NTSTATUS FilterCreate(PKSFILTER filter, PIRP)
 {
-    calls.push_back("FilterCreate");
+    Record("FilterCreate");
     return STATUS_SUCCESS;
 }
 NTSTATUS FilterClose(PKSFILTER, PIRP)
 {
-    calls.push_back("FilterClose");
+    Record("FilterClose");
     return STATUS_SUCCESS;
 }
 
@@ -186,28 +194,31 @@ TEST_F(KsDevice, AMembersSilentConnectionsCostTheHostABoundedNumberOfThreads)
     if (pid == 0)
     {
         // Connects, then waits (bounded) until the host has answered and closed what it refuses.
-        std::vector<pollfd> sockets;
+        // Nothing is allocated here: another thread of this process may have held the
+        // allocator's lock at the fork.
+        static pollfd sockets[kConnections];
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+        int connected = 0;
         if (setgroups(1, &group) == 0 && setgid(65534) == 0 && setuid(65534) == 0)
-            for (int i = 0; i < kConnections; ++i)
+            for (; connected < kConnections; ++connected)
             {
                 int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
                 if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
                     break;
-                sockets.push_back({fd, 0, 0});
+                sockets[connected] = {fd, 0, 0};
             }
         int refused = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (refused < kRefused && std::chrono::steady_clock::now() < deadline)
         {
-            poll(sockets.data(), sockets.size(), 100);
+            poll(sockets, static_cast<nfds_t>(connected), 100);
             refused = 0;
-            for (const pollfd& socket : sockets)
-                refused += (socket.revents & POLLHUP) != 0;
+            for (int i = 0; i < connected; ++i)
+                refused += (sockets[i].revents & POLLHUP) != 0;
         }
-        int counts[2] = {static_cast<int>(sockets.size()), refused};
+        int counts[2] = {connected, refused};
         if (write(report[1], counts, sizeof counts) != sizeof counts)
             _exit(1);
         pause();
@@ -215,7 +226,12 @@ TEST_F(KsDevice, AMembersSilentConnectionsCostTheHostABoundedNumberOfThreads)
     }
     close(report[1]);
     int counts[2] = {};
-    EXPECT_EQ(read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+    pollfd reported{report[0], POLLIN, 0};
+    EXPECT_EQ(poll(&reported, 1, 60000), 1) << "the member did not report within a minute";
+    if (reported.revents & POLLIN)
+    {
+        EXPECT_EQ(read(report[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+    }
     close(report[0]);
     EXPECT_EQ(counts[0], kConnections) << "the member could not connect";
     EXPECT_GE(counts[1], kRefused) << "the host took more of the member's connections than its bound";
