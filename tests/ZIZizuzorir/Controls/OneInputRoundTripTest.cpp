@@ -22,6 +22,7 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
@@ -412,8 +413,12 @@ TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
             std::vector<std::string> inputs;
             Settle(pageControl);
             CollectInputs(pageControl, page, inputs);
-            for (const std::string& name : inputs)
+            // Under the sanitizers, which check the memory of the same paths many times slower,
+            // every fourth input: the plain build changes each.
+            const size_t stride = TestSupport::kSanitizedBuild ? 4 : 1;
+            for (size_t at = 0; at < inputs.size(); at += stride)
             {
+                const std::string& name = inputs[at];
                 const std::string what = skin + " " + c.control + " slot " + std::to_string(slot) + " " + name;
                 const RCPtr<LControl> input = PartAt<LControl>(dialog, name);
                 const double held = input ? input->GetValue() : 0;
