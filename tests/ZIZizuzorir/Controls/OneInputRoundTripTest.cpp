@@ -30,7 +30,6 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/MessagePump.h"
 #include "tests/support/Gui/ModalDriver.h"
-#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +46,6 @@ namespace EditorTests
 namespace
 {
 namespace fs = std::filesystem;
-
-// The description the skin tool dumps of the folder, without its first line (the storage kind).
-std::string Dump(const fs::path& folder)
-{
-    const TestSupport::ProgramResult dump =
-        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", folder.string()});
-    EXPECT_EQ(dump.ExitCode, 0) << folder << "\n" << dump.Errors;
-    return dump.Output.substr(std::min(dump.Output.size(), dump.Output.find('\n') + 1));
-}
 
 // A dump read back: the lines of the skins' trees, and the looks, parts, colorizers and
 // non-client lists they name, by kind and name.
@@ -355,7 +345,8 @@ protected:
 TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
 {
     const OneInputCase& c = GetParam();
-    ReadDump loaded(Dump(skinFolder));
+    const std::string loadedText = Dump(skinFolder);
+    ReadDump loaded(loadedText);
     MessageBoxAnswers boxes(IDOK);
     RCPtr<LAppEditDlg> editor = LAppEditDlg::OpenAppEditor();
     ASSERT_TRUE(editor);
@@ -384,6 +375,13 @@ TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
     // The export of the loaded folder, untouched, which each undone change must write again.
     ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
     std::map<std::string, std::string> untouched = ReadFolder(skinFolder / "AppSkins");
+    if (fs::exists(skinFolder / "Skins.xml"))
+    {
+        // What an XML skin's first export writes otherwise is where the edits start from.
+        const std::string exported = Dump(skinFolder);
+        ASSERT_EQ(XmlFirstExportDifference(loadedText, exported), "") << "the untouched export";
+        loaded = ReadDump(exported);
+    }
     ASSERT_EQ(DescriptionChange(loaded, ReadDump(Dump(skinFolder))).OneValueChanged(), "nothing changed")
         << "the untouched export";
 
@@ -490,6 +488,8 @@ std::vector<OneInputCase> AllOneInputCases()
                   "mainControl/caption"),
         PageCases("SkinToolFixture", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl"),
         {{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl/knobLevel", "layout"}},
+        PageCases("XmlFixture", "tests/Programs/SkinTool/XmlFixture", nullptr, 0, "mainControl"),
+        PageCases("XmlFixtureLabel", "tests/Programs/SkinTool/XmlFixture", nullptr, 0, "mainControl/labelTitle"),
         {{"PanelSkin", "Panel/Panel/Skin", nullptr, 0, "mainControl/viewDevice/labelProductName", "layout"}},
     };
     std::vector<OneInputCase> all;

@@ -9,13 +9,16 @@
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/MessagePump.h"
 #include "tests/support/Gui/TestWindow.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace EditorTests
 {
@@ -34,6 +37,42 @@ std::map<std::string, std::string> ReadFolder(const fs::path& folder)
                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
     return files;
+}
+
+std::string Dump(const fs::path& folder)
+{
+    const TestSupport::ProgramResult dump =
+        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", folder.string()});
+    EXPECT_EQ(dump.ExitCode, 0) << folder << "\n" << dump.Errors;
+    return dump.Output.substr(std::min(dump.Output.size(), dump.Output.find('\n') + 1));
+}
+
+std::string XmlFirstExportDifference(const std::string& loaded, const std::string& exported)
+{
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> kept;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("image ", 0) != 0)
+                kept.push_back(line);
+        return kept;
+    };
+    const std::vector<std::string> a = lines(loaded), b = lines(exported);
+    if (a.size() != b.size())
+        return "other numbers of lines: " + FirstDifference(loaded, exported);
+    const std::string clip = " overflow 0 0", unset = " overflow -1 -1";
+    const auto endsWith = [](const std::string& line, const std::string& end) {
+        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    };
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const bool name = i == 0 && a[i].rfind("application ", 0) == 0 && b[i].rfind("application ", 0) == 0;
+        const bool skinFont = a[i].rfind("  font ", 0) == 0 && endsWith(a[i], clip) && endsWith(b[i], unset) &&
+                              a[i].substr(0, a[i].size() - clip.size()) == b[i].substr(0, b[i].size() - unset.size());
+        if (a[i] != b[i] && !name && !skinFont)
+            return "\"" + a[i] + "\" became \"" + b[i] + "\"";
+    }
+    return std::string();
 }
 
 // The first line where two texts part, with its number, for a message.
