@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -273,6 +274,10 @@ TEST_P(ApplicationRoundTrip, EachFontInputOfEachSkinChangedAloneChangesThatSkins
         TestSupport::Gui::PumpMessages();
         std::vector<std::string> inputs;
         CollectInputs(fontPanel, "", inputs);
+        // The numbers and lists first, each from the font as loaded: a button switching an
+        // override back may leave what the next inputs start from.
+        std::stable_partition(inputs.begin(), inputs.end(),
+                              [&fontPanel](const std::string& name) { return !PartAt<LButton>(fontPanel, name); });
         for (const std::string& name : inputs)
         {
             const std::string what = Narrow(skinRows->GetItemText(0, row)) + " " + name;
