@@ -489,7 +489,7 @@ std::vector<OneInputCase> AllOneInputCases()
         PageCases("SkinToolFixture", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl"),
         {{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl/knobLevel", "layout"}},
         PageCases("XmlFixture", "tests/Programs/SkinTool/XmlFixture", nullptr, 0, "mainControl"),
-        PageCases("XmlFixtureLabel", "tests/Programs/SkinTool/XmlFixture", nullptr, 0, "mainControl/labelTitle"),
+        {{"XmlFixtureLabel", "tests/Programs/SkinTool/XmlFixture", nullptr, 0, "mainControl/labelTitle", "layout"}},
         {{"PanelSkin", "Panel/Panel/Skin", nullptr, 0, "mainControl/viewDevice/labelProductName", "layout"}},
     };
     std::vector<OneInputCase> all;
@@ -517,11 +517,16 @@ StringW Ascii(const std::string& text)
     return StringW(wide.c_str());
 }
 
+constexpr char kXmlFixture[] = "tests/Programs/SkinTool/XmlFixture";
+
 struct StringCase
 {
     const char* page; // "control" or "application"
     const char* language;
     int32_t lcid;
+    // A skin folder of its own (the XML fixture, whose tables hold English and German), else the
+    // control edit dialog's fixture offering German.
+    const char* folder = nullptr;
 };
 
 void PrintTo(const StringCase& c, std::ostream* out)
@@ -534,8 +539,11 @@ class StringPageRoundTrip : public EditorRoundTrip, public testing::WithParamInt
 protected:
     void SetUp() override
     {
-        StartOn("tests/ZIZizuzorir/Controls/ControlEditFixture",
-                [](const fs::path& folder) { OfferGerman(folder / "AppSkins/Application.dsc"); });
+        if (GetParam().folder)
+            StartOn(GetParam().folder, nullptr);
+        else
+            StartOn("tests/ZIZizuzorir/Controls/ControlEditFixture",
+                    [](const fs::path& folder) { OfferGerman(folder / "AppSkins/Application.dsc"); });
     }
 
     // OK in the entry dialog of the selected row, with `text` (null: as shown).
@@ -629,6 +637,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, StringPageRoundTrip,
                                          StringCase{"application", "English", 9},
                                          StringCase{"application", "German", 7},
                                          StringCase{"application", "French", 12}),
+                         [](const testing::TestParamInfo<StringCase>& info) {
+                             return std::string(info.param.page) + info.param.language;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(XmlFixturePages, StringPageRoundTrip,
+                         testing::Values(StringCase{"application", "English", 9, kXmlFixture},
+                                         StringCase{"application", "German", 7, kXmlFixture},
+                                         StringCase{"application", "French", 12, kXmlFixture},
+                                         StringCase{"control", "English", 9, kXmlFixture}),
                          [](const testing::TestParamInfo<StringCase>& info) {
                              return std::string(info.param.page) + info.param.language;
                          });
