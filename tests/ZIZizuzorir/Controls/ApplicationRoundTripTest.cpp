@@ -1,11 +1,11 @@
 // The application editor changes the value the author edited and nothing else. On a JSON skin
 // folder, an XML one and one whose values lie outside the inputs' ranges, the application editor
 // is opened and each input of its pages is changed alone: the application's name typed, every
-// number, button and list of the skin font panel of each skin, and the skins and children panels'
-// dialogs confirmed with nothing changed. After each change the editor exports, and the
-// description the skin tool dumps of the export is compared with the dump of the folder as it was
-// loaded: the two differ in that one value (the dumps' lines of what changed), or not at all for
-// what confirms nothing new.
+// number, button and list of the skin font panel of each skin, the skins and children panels'
+// dialogs confirmed with nothing changed, another skin loaded, and a skin added. After each
+// change the editor exports, and the description the skin tool dumps of the export is compared
+// with the dump of the folder as it was loaded: the two differ in that one value (the dumps'
+// lines of what changed), in the added skin alone, or not at all for what confirms nothing new.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
@@ -377,6 +377,76 @@ TEST_P(ApplicationRoundTrip, TheSkinAndChildDialogsConfirmedUnchangedAndALoadCha
     ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
     EXPECT_TRUE(ReadFolder(skinFolder / "AppSkins") == untouched)
         << "another skin loaded: " << FirstDifference(loaded, Dump(skinFolder));
+}
+
+// The dump's skins, each from its "skin" line to the next, and what stands before and after them.
+struct SkinBlocks
+{
+    explicit SkinBlocks(const std::string& dump)
+    {
+        std::istringstream lines(dump);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.rfind("skin ", 0) == 0)
+                skins.push_back(line + "\n");
+            else if (!skins.empty() && after.empty() && line.rfind("look ", 0) != 0 && line.rfind("part ", 0) != 0 &&
+                     line.rfind("colorizer ", 0) != 0 && line.rfind("nonclient ", 0) != 0 &&
+                     line.rfind("image ", 0) != 0 && line != "shared")
+                skins.back() += line + "\n";
+            else if (skins.empty())
+                before += line + "\n";
+            else
+                after += line + "\n";
+        }
+    }
+
+    std::string before, after;
+    std::vector<std::string> skins;
+};
+
+std::string Renamed(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A skin added copies the selected one: the export holds the loaded description and, after its
+// skins, that skin's under the new name, its controls identified under it.
+TEST_P(ApplicationRoundTrip, AnAddedSkinIsTheSelectedOneUnderTheNewName)
+{
+    const int32_t row = ApplicationSkinRows().front();
+    skinRows->SetSelection(row, -1, true);
+    const std::string source = Narrow(skinRows->GetItemText(0, row));
+    TestSupport::Gui::ModalDriver driver;
+    driver.SetText("textBoxSkinName", "Copied").SetText("textBoxSkinSuffixes", "").EndWith(1);
+    driver.Start();
+    PartAt<LButton>(skins, "buttonAddSkin")->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+    EXPECT_EQ(Lines(driver.Failures()), "");
+    const SkinBlocks was(loaded), now(ExportedDump());
+    EXPECT_EQ(FirstDifferenceOrNone(was.before, now.before), "");
+    EXPECT_EQ(FirstDifferenceOrNone(was.after, now.after), "");
+    // The editor's own skin, read from its own file, comes after those of the description.
+    std::vector<std::string> expected = was.skins;
+    auto at = expected.end();
+    for (auto skin = expected.begin(); skin != expected.end(); ++skin)
+    {
+        if (skin->rfind("skin \"" + source + "\"", 0) == 0)
+            at = expected.insert(expected.end(), Renamed(Renamed(*skin, "skin \"" + source + "\"", "skin \"Copied\""),
+                                                         "id \":" + source + ":", "id \":Copied:"));
+        if (at != expected.end())
+            break;
+    }
+    ASSERT_NE(at, expected.end()) << source;
+    for (auto skin = expected.begin(); skin != expected.end() - 1; ++skin)
+        if (skin->rfind("skin \"Framework.Skinning\"", 0) == 0)
+        {
+            std::rotate(skin, expected.end() - 1, expected.end());
+            break;
+        }
+    ASSERT_EQ(now.skins.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(FirstDifferenceOrNone(expected[i], now.skins[i]), "") << "skin " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
