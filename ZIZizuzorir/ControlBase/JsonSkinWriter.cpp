@@ -10,8 +10,13 @@
 #include "ZIZizuzorir/Utilities/Storage/StagedTextFile.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
-#include <filesystem>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VX
 {
@@ -157,6 +162,18 @@ void ForFile(const PendingSave& save, const std::string& path, const Step& step)
     }
 }
 
+// The file's new bytes staged beside it. A file there that this process may not write (the
+// author made it read-only) is refused, though the rename would replace it all the same; the new
+// file takes the permissions of the one it replaces, so that a private file stays private.
+StagedTextFile StageFile(const std::string& path, const std::string& text)
+{
+    struct stat existing = {};
+    const bool replaces = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (replaces && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        Fail("the file is read-only");
+    return StagedTextFile(path, text, replaces ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt);
+}
+
 // Makes the folder with the levels it lacks, noting each level it made, outermost first.
 void MakeFolder(const fs::path& folder, std::vector<fs::path>& made)
 {
@@ -254,7 +271,7 @@ void WriteFiles(const PendingSave& save)
         for (const auto& [path, text] : save.files)
             ForFile(save, path, [&, &path = path, &text = text] {
                 MakeFolder(fs::path(path).parent_path(), made);
-                staged.emplace_back(path, text);
+                staged.push_back(StageFile(path, text));
                 if (Hook() && !Hook()(path))
                     throw std::runtime_error("failed to write file");
             });
@@ -415,7 +432,7 @@ void JsonSkinWriter::SetWriteHook(WriteHook hook)
 
 void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& text)
 {
-    StagedTextFile file(path, text);
+    StagedTextFile file = StageFile(path, text);
     if (Hook() && !Hook()(path))
         throw std::runtime_error("failed to write file");
     file.Commit();

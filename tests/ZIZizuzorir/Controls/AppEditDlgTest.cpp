@@ -20,6 +20,7 @@
 #include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
@@ -28,6 +29,7 @@
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/FolderContents.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
@@ -464,6 +466,50 @@ TEST_F(AppEditor, AnyFileOfAnExportFailingToBeWrittenLeavesTheFolderAsItWas)
                              "AppSkins/SkeletonSources/My_Panel.cpp", "AppSkins/SkeletonSources/My_Panel.h"})
         EXPECT_EQ(failed.count(file), 1u) << file << " among " << testing::PrintToString(failed);
     EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+}
+
+// A file the author made read-only is left as it is, though a rename would replace it whatever its
+// mode: the export fails naming it, and the folder keeps every byte and mode. A file it replaces
+// keeps its mode.
+TEST_F(AppEditor, AnExportLeavesAReadOnlyFileAndKeepsTheModeOfTheFilesItReplaces)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    const fs::path description = skinFolder / "AppSkins/Application.dsc";
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(skinFolder);
+    {
+        TestSupport::ReadOnlyFiles readOnly({description.string()});
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].first,
+                  "The export stopped while writing the files:\nAppSkins/Application.dsc: the file is read-only");
+        EXPECT_EQ(fs::status(description).permissions() & fs::perms::owner_write, fs::perms::none);
+    }
+    EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the failed export changed the folder";
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+
+    fs::permissions(description, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_TRUE(before != TestSupport::FolderContents(skinFolder)) << "the export wrote";
+    EXPECT_EQ(fs::status(description).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Rename Class renames the class in the descriptors, then runs the export: when that export
+// fails, the title marks the rename, which is not on disk, as closing (refused) already knows.
+TEST_F(AppEditor, AnEditWhoseExportFailsIsMarked)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Title(), "Edit Application: Control Edit Fixture");
+    fs::create_directories(Generated("StringTables.h"));
+    LControlDescriptor::RenameClass(StringW(u"Framework.Label"), StringW(u"My.Caption"), GetSkinEditorDescriptors());
+    {
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        EXPECT_EQ(ok.asked.size(), 1u);
+    }
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+    ExpectClosingRefused();
 }
 
 TEST_F(AppEditor, WithTheObstacleGoneTheExportSucceedsAndTheEditorCloses)
