@@ -390,6 +390,36 @@ protected:
 
     static constexpr char16_t kExpand[] = u"buttonExpandCollapse";
 
+    // Switches on every override shown below the control (a look's parts, a font's values), so
+    // that the boxes they enable can be chosen in; true when one was off.
+    static bool OverrideAll(const RCPtr<LControl>& page)
+    {
+        bool switched = false;
+        // An override shown shows those inside it: a few rounds reach them all.
+        bool more = true;
+        for (int round = 0; round < 4 && more; ++round)
+        {
+            more = false;
+            std::function<void(const RCPtr<LControl>&)> visit = [&](const RCPtr<LControl>& control) {
+                for (uint32_t i = 0; i < control->GetChildren().GetCount(); ++i)
+                    if (const RCPtr<LControl> child = control->GetChildren().GetAt(i))
+                    {
+                        auto* button = dynamic_cast<LButton*>(child.Get());
+                        if (button && button->IsToggle() && Narrow(child->GetName()).rfind("buttonOverride", 0) == 0 &&
+                            !IsButtonChecked(*button) && child->IsEnabled(true) && child->IsDisplayed(1))
+                        {
+                            button->SetChecked(true);
+                            more = switched = true;
+                        }
+                        visit(child);
+                    }
+            };
+            visit(page);
+            Settle(page);
+        }
+        return switched;
+    }
+
     // Changes the input once: a number stepped (up unless it stands at its top), a button
     // clicked, the entry after the chosen one chosen (the one before at the end of the list), a
     // text's last character typed over. False when it cannot change, or does not show: a row the
@@ -477,6 +507,10 @@ protected:
         // that differs is the control's, in its skin's name alone.
         if (is("comboTextBoxSkin"))
             return SkinChosen(loaded, exported);
+        // A look's text font has no place in the description (its record holds the placement
+        // and the part alone): a choice there must change nothing else.
+        if (is("panelEditTextDescriptor/font/"))
+            return why == "nothing changed" ? "" : why;
         // The docked part shown, and which skin's suffixes show, change nothing stored.
         if (is("comboBoxShowDockedPart") || is("comboBoxShowActiveSuffixes"))
             return why == "nothing changed" ? "" : why;
@@ -556,6 +590,15 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
                 lookTabs->SelectTabAt(tab);
             std::vector<std::string> inputs;
             Settle(pageControl);
+            if (which == Inputs::ChoicesAndTexts && OverrideAll(pageControl))
+            {
+                // What the overrides switched on is where the choices start from.
+                dialog->RequestUpdate(false);
+                ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+                loaded = ReadDump(Dump(skinFolder));
+                untouched = ReadFolder(skinFolder / "AppSkins");
+                rebased = true;
+            }
             CollectInputs(pageControl, page, inputs, which);
             // Under the sanitizers, which check the memory of the same paths many times slower,
             // every fourth input: the plain build changes each.
@@ -649,8 +692,10 @@ std::string OneInputCaseName(const testing::TestParamInfo<OneInputCase>& info)
 INSTANTIATE_TEST_SUITE_P(Fixtures, OneInputRoundTrip, testing::ValuesIn(AllOneInputCases()), OneInputCaseName);
 
 // The same pages' combo boxes and text boxes, each changed alone: another entry chosen, another
-// text typed. A name chosen puts the named part, look, list, colour or skin in place of the one
-// shown; another fill type or image file brings the values that go with it.
+// text typed, after every override shown (of a look's parts, of a font's values) was switched on
+// so that the boxes it enables are offered. A name chosen puts the named part, look, list, colour
+// or skin in place of the one shown; another fill type or image file brings the values that go
+// with it.
 class OneChoiceRoundTrip : public OneInputRoundTrip
 {};
 
@@ -659,8 +704,8 @@ TEST_P(OneChoiceRoundTrip, EachChoiceAndTextChangedAloneChangesItsValueAlone)
     ChangeEachInputAlone(Inputs::ChoicesAndTexts);
 }
 
-// The cases of the numbers, and a label whose font sets its style and overflows (the font's
-// boxes of a value it does not set are not offered) and a knob's look of an image part.
+// The cases of the numbers, and a label whose font sets its style and overflows as loaded, and a
+// knob's look of an image part with a mask.
 std::vector<OneInputCase> AllOneChoiceCases()
 {
     std::vector<OneInputCase> all = AllOneInputCases();
