@@ -25,15 +25,19 @@ TestSupport::ProgramResult SkinTool(const std::vector<std::string>& arguments)
     return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), arguments);
 }
 
+// The folder a save copies: the fixture, with a control skin file of its own, or the shipped
+// skin, with the editor's own skin in the shared skins.
+constexpr const char* kFixture = "tests/Programs/SkinTool/Fixture";
+constexpr const char* kShippedSkin = "Panel/Panel/Skin";
+
 // A skin folder the command writes into: for "generate" the generator's description and the
-// shipped templates, for "save" (saved onto itself) the fixture, with a control skin file of its
-// own.
-fs::path SkinFolder(const fs::path& root, const std::string& command)
+// shipped templates, for "save" (saved onto itself) a copy of `saved`.
+fs::path SkinFolder(const fs::path& root, const std::string& command, const char* saved = kFixture)
 {
     fs::create_directories(root.parent_path());
     if (command == "save")
     {
-        fs::copy(TestSupport::SourcePath("tests/Programs/SkinTool/Fixture"), root, fs::copy_options::recursive);
+        fs::copy(TestSupport::SourcePath(saved), root, fs::copy_options::recursive);
         return root;
     }
     fs::create_directories(root / "SharedComponents");
@@ -57,6 +61,7 @@ TEST(SkinLinks, AFolderBelowTheSkinFolderThatIsALinkIsRefusedAndNothingIsWritten
         const char* command;
         const char* link;   // below the skin folder
         const char* victim; // a file the command writes, below the link
+        const char* saved = kFixture;
     } cases[] = {
         {"generate", "GeneratedCode", "ControlClassRegistrations.h"},
         {"generate", "AppSkins/SkeletonSources", "MyPanel.h"},
@@ -64,13 +69,14 @@ TEST(SkinLinks, AFolderBelowTheSkinFolderThatIsALinkIsRefusedAndNothingIsWritten
         {"save", "GeneratedCode", "StringTables.h"},
         {"save", "AppSkins", "Extra.appskin"},
         {"save", "AppSkins/Framework.Knob", "Knob--Large.skn"},
+        {"save", "SharedComponents/Skins", "Framework.Skinning.appskin", kShippedSkin},
     };
     int index = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.command) + " with " + c.link + " a link");
         const fs::path work = fs::path(TestSupport::MachineRoot()) / ("links-" + std::to_string(index++));
-        const fs::path root = SkinFolder(work / "skin", c.command);
+        const fs::path root = SkinFolder(work / "skin", c.command, c.saved);
         const fs::path outside = work / "outside";
         TestSupport::LinkedFolder linked(root, c.link, outside, c.victim);
         const auto outsideBefore = TestSupport::FolderContents(outside);
