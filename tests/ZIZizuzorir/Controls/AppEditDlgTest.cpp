@@ -31,6 +31,7 @@
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "tests/support/DiskFaults.h"
 #include "tests/support/FolderContents.h"
+#include "tests/support/LinkedFolder.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
@@ -493,6 +494,42 @@ TEST_F(AppEditor, AnExportLeavesAReadOnlyFileAndKeepsTheModeOfTheFilesItReplaces
     EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
     EXPECT_TRUE(before != TestSupport::FolderContents(skinFolder)) << "the export wrote";
     EXPECT_EQ(fs::status(description).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A folder the export writes into made a link to a folder outside the skin folder, as whoever can
+// write a shared skin folder could plant one: the export refuses, naming the link, and writes
+// nothing, in the skin folder or through the link. With the folders back the export gets through.
+TEST_F(AppEditor, AnExportWritesNothingThroughALinkBelowTheSkinFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    AddChild(u"My.Panel", u"mine");
+    const fs::path outside = skinFolder.parent_path() / "outside";
+    const struct
+    {
+        const char* link;
+        const char* victim; // a file the export writes, below the link
+    } cases[] = {
+        {"GeneratedCode", "StringTables.h"},
+        {"AppSkins/SkeletonSources", "My_Panel.h"},
+        {"AppSkins", "SkeletonSources/My_Panel.cpp"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.link);
+        TestSupport::LinkedFolder linked(skinFolder, c.link, outside, c.victim);
+        const auto outsideBefore = TestSupport::FolderContents(outside);
+        const auto before = TestSupport::FolderContents(skinFolder);
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].first, std::string("The export stopped while writing the files:\n") + c.link +
+                                         " is a link; nothing is written through a link below the skin folder");
+        EXPECT_TRUE(outsideBefore == TestSupport::FolderContents(outside)) << "a file outside was written";
+        EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the failed export changed the folder";
+    }
+    EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_TRUE(fs::is_regular_file(skinFolder / "AppSkins/SkeletonSources/My_Panel.h"));
 }
 
 // Rename Class renames the class in the descriptors, then runs the export: when that export
