@@ -72,6 +72,9 @@ public:
     // Override mode: the current overrides written into the look. 0; E_INVALIDARG for null or in
     // base mode, nothing written.
     HRESULT UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look) const;
+    // The text as the panel shows it (null: none); in base mode also a font edited alone, which
+    // the look GetLookDescriptor builds does not take.
+    const RCPtr<LLookTextDescriptor>& GetShownText() const { return mTextDescriptor; }
     // Whether the user changed anything since the last SetLookDescriptor.
     bool IsEdited() const { return mEdited; }
 
