@@ -980,5 +980,19 @@ INSTANTIATE_TEST_SUITE_P(Pages, StringPageRoundTrip,
                          [](const testing::TestParamInfo<StringCase>& info) {
                              return std::string(info.param.page) + info.param.language;
                          });
+
+// The look page where looks of equal values meet, on the shipped panel skin: the title label of
+// each skin names one of two such looks ("Label.Title" and "Label.Title.2x"), and an edit that
+// draws as the loaded look again, or differs from it in the text's font alone, which a skin file
+// does not keep, must not put the other in its place. The knob's look page beside it: an image
+// part with a mask, a colorizer and an alpha modifier.
+INSTANTIATE_TEST_SUITE_P(LooksOfEqualValues, OneInputRoundTrip,
+                         testing::Values(OneInputCase{"PanelSkin", "Panel/Panel/Skin", nullptr, 0,
+                                                      "mainControl/viewDevice/labelProductName", "looklist"},
+                                         OneInputCase{"PanelSkinLarge", "Panel/Panel/Skin", nullptr, 1,
+                                                      "mainControl/viewDevice/labelProductName", "looklist"},
+                                         OneInputCase{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr,
+                                                      0, "mainControl/knobLevel", "looklist"}),
+                         [](const testing::TestParamInfo<OneInputCase>& info) { return std::string(info.param.name); });
 }
 }
