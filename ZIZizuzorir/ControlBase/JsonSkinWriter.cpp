@@ -10,8 +10,14 @@
 #include "ZIZizuzorir/Utilities/Storage/StagedTextFile.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
-#include <filesystem>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VX
 {
@@ -126,19 +132,49 @@ void ClaimControlSkinFile(const fs::path& folder, const fs::path& fileName, cons
         FailTwoFiles(key, claimed->second.second, folder / fileName);
 }
 
+// The path absolute and normal: the root may be given relative, with a trailing "/" or ".", and
+// a file's path built from its absolute form.
+fs::path Normal(const fs::path& given)
+{
+    std::error_code error;
+    fs::path absolute = fs::absolute(given, error).lexically_normal();
+    return error ? given : absolute.has_filename() ? absolute : absolute.parent_path();
+}
+
+// The file's path below the folder saved into; empty outside it.
+fs::path RelativeToRoot(const PendingSave& save, const std::string& path)
+{
+    const fs::path below = Normal(path).lexically_relative(Normal(save.root));
+    return !below.empty() && *below.begin() != ".." ? below : fs::path();
+}
+
 // The path below the folder saved into, as failures name a file; the whole path outside it.
 std::string BelowRoot(const PendingSave& save, const std::string& path)
 {
-    // The root may be given relative, with a trailing "/" or ".", and the file's path built from
-    // its absolute form: both are compared absolute and normal.
-    const auto normal = [](const fs::path& given) {
-        std::error_code error;
-        fs::path absolute = fs::absolute(given, error).lexically_normal();
-        return error ? given : absolute.has_filename() ? absolute : absolute.parent_path();
-    };
-    const fs::path below = normal(path).lexically_relative(normal(save.root));
-    const bool inside = !below.empty() && *below.begin() != "..";
-    return inside ? below.string() : path;
+    const fs::path below = RelativeToRoot(save, path);
+    return below.empty() ? path : below.string();
+}
+
+// Refuses a link among the folders between the folder saved into and the file: whoever can write
+// the skin folder could plant one and have the save write wherever it points. The folder's own
+// path, above it, is the user's choice and may hold links; a link in the file's own place is
+// replaced by the rename, which never follows it. A folder not there yet ends the walk: the save
+// makes it.
+void RefuseLinkedFolders(const PendingSave& save, const std::string& path)
+{
+    const fs::path below = RelativeToRoot(save, path);
+    fs::path folder = Normal(save.root);
+    fs::path walked;
+    for (auto part = below.begin(); part != below.end() && std::next(part) != below.end(); ++part)
+    {
+        folder /= *part;
+        walked /= *part;
+        struct stat status = {};
+        if (lstat(folder.c_str(), &status) != 0)
+            return;
+        if (S_ISLNK(status.st_mode))
+            Fail(walked.string() + " is a link; nothing is written through a link below the skin folder");
+    }
 }
 
 // Runs a step of writing the file; its failure names the file, below the folder saved into.
@@ -155,6 +191,19 @@ void ForFile(const PendingSave& save, const std::string& path, const Step& step)
         const auto* system = dynamic_cast<const fs::filesystem_error*>(&error);
         throw std::runtime_error(BelowRoot(save, path) + ": " + (system ? system->code().message() : ErrorText(error)));
     }
+}
+
+// The file's new bytes staged beside it. A file there that this process may not write (the
+// author made it read-only) is refused, though the rename would replace it all the same; the new
+// file takes the permissions of the one it replaces, so that a private file stays private. A link
+// there is replaced itself: what it points to is neither judged nor changed.
+StagedTextFile StageFile(const std::string& path, const std::string& text)
+{
+    struct stat existing = {};
+    const bool replaces = lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (replaces && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        Fail("the file is read-only");
+    return StagedTextFile(path, text, replaces ? std::optional<mode_t>(existing.st_mode & 0777) : std::nullopt);
 }
 
 // Makes the folder with the levels it lacks, noting each level it made, outermost first.
@@ -242,10 +291,17 @@ void NoteSuffixesOfUses(const LAppSkin& skin)
 
 // Writes the files of the save: each into a temporary file first, then all renamed over their
 // files, the description last, as rendered. Whatever fails before the renames (a folder or a
-// file that cannot be made or written, a folder in a file's place, which no rename replaces)
-// changes nothing: the temporary files and the folders made for them are removed again.
+// file that cannot be made or written, a folder in a file's place, which no rename replaces, a
+// link on the way to a file) changes nothing: the temporary files and the folders made for them
+// are removed again.
 void WriteFiles(const PendingSave& save)
 {
+    // Every way is judged before anything is made or written, and again just before the renames.
+    const auto refuseLinks = [&save] {
+        for (const auto& [path, text] : save.files)
+            RefuseLinkedFolders(save, path);
+    };
+    refuseLinks();
     std::vector<fs::path> made;
     try
     {
@@ -254,7 +310,7 @@ void WriteFiles(const PendingSave& save)
         for (const auto& [path, text] : save.files)
             ForFile(save, path, [&, &path = path, &text = text] {
                 MakeFolder(fs::path(path).parent_path(), made);
-                staged.emplace_back(path, text);
+                staged.push_back(StageFile(path, text));
                 if (Hook() && !Hook()(path))
                     throw std::runtime_error("failed to write file");
             });
@@ -278,6 +334,7 @@ void WriteFiles(const PendingSave& save)
                              ", which the save writes; remove it first");
                     removed.emplace_back(shadow.string());
                 });
+        refuseLinks();
         for (StagedTextFile& file : staged)
             ForFile(save, file.GetPath(), [&file] { file.Commit(); });
         for (StagedRemoval& file : removed)
@@ -415,7 +472,7 @@ void JsonSkinWriter::SetWriteHook(WriteHook hook)
 
 void JsonSkinWriter::WriteTextFile(const std::string& path, const std::string& text)
 {
-    StagedTextFile file(path, text);
+    StagedTextFile file = StageFile(path, text);
     if (Hook() && !Hook()(path))
         throw std::runtime_error("failed to write file");
     file.Commit();

@@ -107,10 +107,14 @@ RCPtr<LLookDescriptorBase> LLookDescriptor::GetDrawnBase() const
 {
     if (!HasOverrides())
         return mBase;
-    RCPtr<LLookTextDescriptor> text = GetDrawnTextDescriptor();
-    if (text && text->mFont && !text->mFont->IsDefault())
-        text = new LLookTextDescriptor(text->mPlacement, text->mForegroundPart, nullptr);
-    return LLookDescriptorBase::FindOrCreate(GetDrawnClientPart(), GetDrawnNonClientList(), text);
+    const RCPtr<LDockedPart> clientPart = GetDrawnClientPart();
+    const RCPtr<LNonClientList> nonClientList = GetDrawnNonClientList();
+    const RCPtr<LLookTextDescriptor> text = LLookDescriptorBase::WithoutFont(GetDrawnTextDescriptor());
+    // Overrides that draw as the base keep its name: the registry may hold other looks of the
+    // same values, under other names.
+    if (mBase && mBase->DrawsAs(clientPart, nonClientList, text))
+        return mBase;
+    return LLookDescriptorBase::FindOrCreate(clientPart, nonClientList, text);
 }
 
 StringW LLookDescriptor::ToString() const

@@ -49,9 +49,10 @@ public:
     RCPtr<LDockedPart> GetDrawnClientPart() const;
     RCPtr<LNonClientList> GetDrawnNonClientList() const;
     RCPtr<LLookTextDescriptor> GetDrawnTextDescriptor() const;
-    // The registered look that draws as this one: the base without overrides; else the
-    // registered look of the drawn parts, or a new anonymous one (null without a client part).
-    // The text there keeps no font of its own: a look's text is drawn in its control's font.
+    // The registered look that draws as this one: the base without overrides or with overrides
+    // that draw as it does; else the registered look of the drawn parts, or a new anonymous one
+    // (null without a client part). The text there keeps no font of its own: a look's text is
+    // drawn in its control's font.
     RCPtr<LLookDescriptorBase> GetDrawnBase() const;
 
     // The base's key text.

@@ -86,6 +86,21 @@ bool LLookDescriptorBase::IsEquivalent(const LLookDescriptorBase* other) const
            alike(mTextDescriptor.Get(), other->mTextDescriptor.Get(), [](auto a, auto b) { return *a == b; });
 }
 
+bool LLookDescriptorBase::DrawsAs(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
+                                  const RCPtr<LLookTextDescriptor>& textDescriptor) const
+{
+    const RCPtr<LLookDescriptorBase> drawn(
+        new LLookDescriptorBase(StringW(), clientPart, nonClientList, WithoutFont(textDescriptor)));
+    return IsEquivalent(drawn.Get());
+}
+
+RCPtr<LLookTextDescriptor> LLookDescriptorBase::WithoutFont(const RCPtr<LLookTextDescriptor>& textDescriptor)
+{
+    if (!textDescriptor || !textDescriptor->mFont || textDescriptor->mFont->IsDefault())
+        return textDescriptor;
+    return new LLookTextDescriptor(textDescriptor->mPlacement, textDescriptor->mForegroundPart, nullptr);
+}
+
 bool LLookDescriptorBase::IsLess(const LLookDescriptorBase* other) const
 {
     if (!other)

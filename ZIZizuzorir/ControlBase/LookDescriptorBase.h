@@ -47,6 +47,12 @@ public:
     // Client parts (same values), non-client lists (same) and text descriptors (equal) pairwise
     // both null or alike; names do not count. False for null.
     bool IsEquivalent(const LLookDescriptorBase* other) const;
+    // Whether the parts are this look's, the text's font left aside (a skin file keeps none: a
+    // look's text is drawn in its control's font).
+    bool DrawsAs(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
+                 const RCPtr<LLookTextDescriptor>& textDescriptor) const;
+    // The text without a font of its own; null for null.
+    static RCPtr<LLookTextDescriptor> WithoutFont(const RCPtr<LLookTextDescriptor>& textDescriptor);
     // Client part, non-client list, text descriptor (none first in each), then the name.
     bool IsLess(const LLookDescriptorBase* other) const;
     // Equivalent with the same name (case-sensitive), or IsLess.

@@ -44,7 +44,10 @@ HRESULT LAppEditDlg::Export()
     }
     if (!exported)
     {
-        // Nothing is announced and the marks stay: the edits are not all on disk.
+        // Nothing is announced and the marks stay: the edits are not all on disk. An edit made
+        // straight in the descriptors before the export was run for it (Rename Class) is marked
+        // now.
+        UpdateTitle();
         ShowEditorError(StringW(u"Export Failed"), "The export stopped while " + step + ":\n" + message);
         return E_FAIL;
     }

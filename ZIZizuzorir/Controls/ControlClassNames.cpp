@@ -266,18 +266,17 @@ std::map<std::string, std::string> RefusedGeneratedClasses(const ControlClassLis
     return refused;
 }
 
-std::string NewControlClassRefusal(const std::string& name, const std::vector<std::string>& classes)
+std::string NewControlClassRefusal(const ControlClassInfo& added, const ControlClassList& others)
 {
     ControlClassList list;
-    for (const std::string& className : classes)
-        if (className != name && className.rfind("Framework.", 0) != 0)
-            list.push_back({className, MakeIdentifier("L" + className), std::string()});
-    const ControlClassInfo added{name, MakeIdentifier("L" + name), std::string()};
+    for (const ControlClassInfo& record : others)
+        if (record.name != added.name && record.name.rfind("Framework.", 0) != 0)
+            list.push_back(record);
     if (IsGeneratedCodeClass(added.implementingClass))
         return InQuotes(added.implementingClass) + " is a class of the framework's";
     list.push_back(added);
     const auto refused = RefusedGeneratedClasses(list);
-    const auto found = refused.find(name);
+    const auto found = refused.find(added.name);
     return found == refused.end() ? std::string() : found->second;
 }
 }

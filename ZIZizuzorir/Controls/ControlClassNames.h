@@ -60,10 +60,10 @@ std::string GeneratedClassRefusal(const std::string& className);
 // Such a class is neither registered nor given a skeleton; the author renames it, or gives it a
 // class of its own in the class list.
 std::map<std::string, std::string> RefusedGeneratedClasses(const ControlClassList& list);
-// Why a control class of the description may not take the name, new among `classes` (the
-// description's classes, the name's old one left out by the caller): the refusals above with
-// the names derived from each class (the framework's "Framework." classes aside), and a name
-// whose class generated code has already ("Control" would be LControl itself). Empty when it
-// may.
-std::string NewControlClassRefusal(const std::string& name, const std::vector<std::string>& classes);
+// Why a control class of the description may not take the name of `added`, new among `others`
+// (the description's other classes, the name's old one left out by the caller), each given by
+// the record the generator makes of it (GetControlClassInfo): the refusals above (the
+// framework's "Framework." classes aside), and a name whose class generated code has already
+// ("Control" would be LControl itself). Empty when it may.
+std::string NewControlClassRefusal(const ControlClassInfo& added, const ControlClassList& others);
 }

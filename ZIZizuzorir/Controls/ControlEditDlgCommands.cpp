@@ -364,8 +364,10 @@ int32_t LControlEditDlg::OnCopyTextDescriptor(const RCPtr<LNotificationDistribut
     }
     if (!shown)
         return 0;
-    RCPtr<LLookTextDescriptor> text = shown->mTextDescriptor;
-    if (!text)
+    // The base panel's text as it shows it: the look it builds keeps the loaded look over a text
+    // whose font alone was edited.
+    RCPtr<LLookTextDescriptor> text = fromBase ? mBaseLookPanel->GetShownText() : shown->mTextDescriptor;
+    if (!text && !fromBase)
     {
         RCPtr<LDockedPart> client;
         RCPtr<LNonClientList> list;

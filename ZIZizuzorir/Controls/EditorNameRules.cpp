@@ -1,10 +1,12 @@
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
 
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Controls/ControlClassNames.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 
 namespace VX
@@ -55,11 +57,26 @@ StringW NewControlClassNameRefusal(const StringW& name, const StringArrayT& clas
     StringW refusal = ControlClassNameRefusal(name);
     if (!refusal.IsEmpty() || classes.Find(name, /*caseSensitive*/ true) >= 0)
         return refusal;
-    std::vector<std::string> others;
+    // Each class as the export generates it: by the class list's record, else by the class the
+    // program registered for it ("ControlPanel.MainControl" is LMainControl), else by "L" and its
+    // name made an identifier. A list that cannot be read holds none here; the export refuses it.
+    SkinUtils::ControlClassList listed;
+    SkinUtils::ReadControlClassListOrNone(listed);
+    const SkinUtils::ControlClassIndex index(listed);
+    const LControlFactory* factory = GetFactory();
+    auto generated = [&](const StringW& className) {
+        SkinUtils::ControlClassInfo record;
+        if (factory)
+            SkinUtils::GetControlClassInfo(className, index, *factory, record);
+        else
+            record = {JsonSkin::ToUtf8(className), SkinUtils::MakeIdentifier("L" + JsonSkin::ToUtf8(className)), {}};
+        return record;
+    };
+    SkinUtils::ControlClassList others;
     for (uint32_t i = 0; i < classes.GetCount(); ++i)
         if (!(*classes.GetAt(i) == replaced))
-            others.push_back(JsonSkin::ToUtf8(*classes.GetAt(i)));
-    const std::string clash = SkinUtils::NewControlClassRefusal(JsonSkin::ToUtf8(name), others);
+            others.push_back(generated(*classes.GetAt(i)));
+    const std::string clash = SkinUtils::NewControlClassRefusal(generated(name), others);
     return clash.empty() ? StringW() : JsonSkin::ToWide("Its generated code is refused: " + clash + ".");
 }
 

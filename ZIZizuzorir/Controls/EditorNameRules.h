@@ -28,8 +28,9 @@ StringW ControlClassNameRefusal(const StringW& name);
 // Why a control class may not be given the name, new among the description's classes `classes`
 // (`replaced`, the class it takes the place of, left out): ControlClassNameRefusal, then what
 // the code generated for it would clash with (SkinUtils::NewControlClassRefusal: "Ab_Cd" beside
-// "Ab.Cd", "StringTables", "Control"). A name the classes hold already is no new one: it may
-// be chosen as it is.
+// "Ab.Cd", "StringTables", "Control"), each class as the export generates it (the skin folder's
+// class list, the classes the application's factory registered). A name the classes hold already
+// is no new one: it may be chosen as it is.
 StringW NewControlClassNameRefusal(const StringW& name, const StringArrayT& classes, const StringW& replaced);
 // Why the id is no table id: IsTableIdName (taken in upper case), the empty id first.
 StringW TableIdRefusal(const StringW& id);

@@ -302,6 +302,7 @@ LFontSelectionPanel::LFontSelectionPanel(const RCPtr<LControl>& parent, const St
 LFontSelectionPanel::~LFontSelectionPanel()
 {
     mParentFont = nullptr;
+    mOverridden = nullptr;
     mNotificationHandler = nullptr;
 }
 
@@ -436,6 +437,11 @@ void LFontSelectionPanel::ShowFamily(const StringW& family)
     mFamilyBox->SetSelectedIndex(index);
 }
 
+StringW LFontSelectionPanel::ShownFamily() const
+{
+    return mFamilyBox->GetListBox() ? mFamilyBox->GetListBox()->GetItemText(mFamilyBox->GetSelectedIndex()) : StringW();
+}
+
 void LFontSelectionPanel::ShowSize(double size)
 {
     if (size > mSizeBox->NormalizedToValue(1.0))
@@ -450,6 +456,7 @@ HRESULT LFontSelectionPanel::SetFontDescriptor(const RCPtr<LFontDescriptor>& des
     if (!descriptor)
         return E_INVALIDARG;
     const UpdatingScope updating(mUpdating);
+    mOverridden = descriptor->Clone();
     mParentFont = parentFont;
     mFromParent->SetChecked(inheritsFromParent);
     mFromApp->SetChecked(!inheritsFromParent);
@@ -504,9 +511,7 @@ HRESULT LFontSelectionPanel::GetFontDescriptor(RCPtr<LFontDescriptor>& descripto
     descriptor = LFontDescriptor::Create();
     inheritsFromParent = mFromParent->IsOn();
     if (mOverrideName->IsOn())
-        descriptor->mFamily = mFamilyBox->GetListBox()
-                                  ? mFamilyBox->GetListBox()->GetItemText(mFamilyBox->GetSelectedIndex())
-                                  : StringW();
+        descriptor->mFamily = ShownFamily();
     if (mOverrideStyle->IsOn())
         descriptor->mStyle = mStyleBox->GetSelectedIndex();
     if (mOverrideSize->IsOn())
@@ -530,26 +535,54 @@ int32_t LFontSelectionPanel::OnChildValueChange(const RCPtr<LNotificationDistrib
         if (is(button))
             on = button->IsOn();
 
+    // Switched off, a box shows the inherited value and keeps the overridden one, which it shows
+    // again when switched on: the value the author wrote, not what the font lookup inherited. A
+    // load sets the buttons and the boxes itself.
+    const bool byUser = !mUpdating;
     if (is(mOverrideName))
     {
         mFamilyBox->SetEnabled(on);
         if (!on)
+        {
+            if (byUser)
+                mOverridden->mFamily = ShownFamily();
             ShowFamily(Inherited().family);
+        }
+        else if (byUser && !mOverridden->mFamily.IsEmpty())
+            ShowFamily(mOverridden->mFamily);
     }
     else if (is(mOverrideStyle))
     {
         mStyleBox->SetEnabled(on);
         if (!on)
+        {
+            if (byUser)
+                mOverridden->mStyle = mStyleBox->GetSelectedIndex();
             mStyleBox->SetSelectedIndex(Inherited().style);
+        }
+        else if (byUser && mOverridden->mStyle != -1)
+            mStyleBox->SetSelectedIndex(mOverridden->mStyle);
     }
     else if (is(mOverrideSize))
     {
         mSizeBox->SetEnabled(on);
         mRelative->SetEnabled(on);
+        // The relative flag goes with the size: its own change is part of this one.
+        const UpdatingScope updating(mUpdating);
         if (!on)
         {
+            if (byUser)
+            {
+                mOverridden->mSize = float(mSize.Read(*mSizeBox));
+                mOverridden->mSizeIsRelative = mRelative->IsOn();
+            }
             mRelative->SetChecked(false);
             ShowSize(Inherited().size);
+        }
+        else if (byUser && mOverridden->mSize > 0)
+        {
+            mRelative->SetChecked(mOverridden->mSizeIsRelative);
+            ShowSize(mOverridden->mSize);
         }
     }
     else if (is(mRelative))
@@ -560,13 +593,25 @@ int32_t LFontSelectionPanel::OnChildValueChange(const RCPtr<LNotificationDistrib
     {
         mXOverflowBox->SetEnabled(on);
         if (!on)
+        {
+            if (byUser)
+                mOverridden->mXOverflow = mXOverflowBox->GetSelectedIndex();
             mXOverflowBox->SetSelectedIndex(mApplicationXOverflow);
+        }
+        else if (byUser && mOverridden->mXOverflow != kTextOverflowNotSet)
+            mXOverflowBox->SetSelectedIndex(mOverridden->mXOverflow);
     }
     else if (is(mOverrideYOverflow))
     {
         mYOverflowBox->SetEnabled(on);
         if (!on)
+        {
+            if (byUser)
+                mOverridden->mYOverflow = mYOverflowBox->GetSelectedIndex();
             mYOverflowBox->SetSelectedIndex(mApplicationYOverflow);
+        }
+        else if (byUser && mOverridden->mYOverflow != kTextOverflowNotSet)
+            mYOverflowBox->SetSelectedIndex(mOverridden->mYOverflow);
     }
     if (!mUpdating)
         Distribute(LNotification::Create(u"NID_VALUE_CHANGE", nullptr));

@@ -9,7 +9,8 @@
 //
 // What the user did not touch reads back as it was loaded, since the host writes what it reads
 // into the saved skin: a family the box does not list is added to it as an item, and a size the
-// box's range does not hold widens the range.
+// box's range does not hold widens the range. An override switched off and on again shows the
+// value it held before, not the inherited one it showed meanwhile.
 #include "ZIZizuzorir/ControlBase/FontDescriptor.h"
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
 #include "ZIZizuzorir/Controls/EditorInputs.h"
@@ -84,6 +85,8 @@ private:
     // Selects the family in the family box, adding it as an item when the box lacks it; nothing
     // selected for the empty name.
     void ShowFamily(const StringW& family);
+    // The family the family box selects; empty for none.
+    StringW ShownFamily() const;
     // The size in the size box, whose range widens to hold a size above its maximum.
     void ShowSize(double size);
     void FillBox(LComboBox& box, const StringArrayT& names);
@@ -109,6 +112,9 @@ private:
     int32_t mApplicationYOverflow = 0;
     InheritedFont mParent;
     RCPtr<LFontDescriptor> mParentFont;
+    // Each property's value while it was last overridden (as loaded until the user switches it
+    // off), which switching its override on again shows; not set for one never overridden.
+    RCPtr<LFontDescriptor> mOverridden = LFontDescriptor::Create();
     // The installed families the family box lists before any item added for a loaded family.
     int32_t mListedFamilies = 0;
     bool mUpdating = false;

@@ -241,6 +241,7 @@ HRESULT LLookEditPanel::SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bo
             mNonClientList = nullptr;
     }
 
+    mLoadedBase = look ? look->mBase : nullptr;
     mLoadedClientPart = mClientPart;
     // A look without a client part loads no offsets: one built for it takes what the inputs
     // show, not what the look before held and they showed clamped.
@@ -279,7 +280,13 @@ HRESULT LLookEditPanel::GetLookDescriptor(RCPtr<LLookDescriptor>& look) const
 {
     if (mEditingOverride)
         return E_INVALIDARG;
-    look = LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(mClientPart, mNonClientList, mTextDescriptor));
+    // Parts that draw as the loaded look keep it: the registry may hold other looks of the same
+    // values under other names, and a text differing in its font alone would be saved as one of
+    // them, since a skin file keeps no text font.
+    if (mLoadedBase && mLoadedBase->DrawsAs(mClientPart, mNonClientList, mTextDescriptor))
+        look = LLookDescriptor::Create(mLoadedBase);
+    else
+        look = LLookDescriptor::Create(LLookDescriptorBase::FindOrCreate(mClientPart, mNonClientList, mTextDescriptor));
     return S_OK;
 }
 

@@ -34,6 +34,7 @@ class LDockedPart;
 class LFontDescriptor;
 class LFontSelectionPanel;
 class LLookDescriptor;
+class LLookDescriptorBase;
 class LNonClientList;
 class LNonClientListEditPanel;
 class LNumericUpDown;
@@ -64,11 +65,16 @@ public:
     HRESULT SetLookDescriptor(const RCPtr<LLookDescriptor>& look, bool editingOverride,
                               const RCPtr<LFontDescriptor>& inheritedFont);
     // Base mode: a new look over the registered base of the current parts into `look` (null
-    // while there is no client part). 0; E_INVALIDARG in override mode, `look` untouched.
+    // while there is no client part): the loaded base while they draw as it does, the text's
+    // font aside, which a skin file does not keep. 0; E_INVALIDARG in override mode, `look`
+    // untouched.
     HRESULT GetLookDescriptor(RCPtr<LLookDescriptor>& look) const;
     // Override mode: the current overrides written into the look. 0; E_INVALIDARG for null or in
     // base mode, nothing written.
     HRESULT UpdateLookDescriptor(const RCPtr<LLookDescriptor>& look) const;
+    // The text as the panel shows it (null: none); in base mode also a font edited alone, which
+    // the look GetLookDescriptor builds does not take.
+    const RCPtr<LLookTextDescriptor>& GetShownText() const { return mTextDescriptor; }
     // Whether the user changed anything since the last SetLookDescriptor.
     bool IsEdited() const { return mEdited; }
 
@@ -133,9 +139,11 @@ private:
     bool mUpdating = false;
 
     // What the last load showed, of which a rebuild keeps what the user has not edited: the
-    // client part's visual part until the part panel reports an edit, the text's part until the
-    // colour is chosen, its font until the font panel reports an edit, and each placement value
-    // and client offset while its input holds it. Null parts: the look had none, so the inputs' are taken.
+    // look's base while the parts draw as it does, the client part's visual part until the part
+    // panel reports an edit, the text's part until the colour is chosen, its font until the font
+    // panel reports an edit, and each placement value and client offset while its input holds it.
+    // Null parts: the look had none, so the inputs' are taken.
+    RCPtr<LLookDescriptorBase> mLoadedBase;
     RCPtr<LDockedPart> mLoadedClientPart;
     RCPtr<LLookTextDescriptor> mLoadedText;
     bool mEdited = false;

@@ -52,9 +52,9 @@ std::string ReadTemplate(const char* name, std::string& failure)
     std::vector<uint8_t> bytes;
     std::string reason;
     if (!ReadRegularFile(JsonSkin::ToWide(path.string()), kMaxTemplateBytes, bytes, reason))
-        failure = path.string() + ": " + reason;
+        failure = BelowSkinSourceRoot(path.string()) + ": " + reason;
     else if (bytes.empty())
-        failure = path.string() + ": empty";
+        failure = BelowSkinSourceRoot(path.string()) + ": empty";
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -56,7 +56,8 @@ int WriteAll(int fd, const std::string& text)
 }
 }
 
-StagedTextFile::StagedTextFile(const std::string& path, const std::string& text) : mPath(path)
+StagedTextFile::StagedTextFile(const std::string& path, const std::string& text, std::optional<mode_t> permissions)
+    : mPath(path)
 {
     // A name taken meanwhile by someone else is never opened: another one is drawn.
     int fd = -1;
@@ -78,6 +79,8 @@ StagedTextFile::StagedTextFile(const std::string& path, const std::string& text)
     int error = fstat(fd, &created) == 0 ? 0 : errno;
     mDevice = created.st_dev;
     mInode = created.st_ino;
+    if (error == 0 && permissions && fchmod(fd, *permissions) != 0)
+        error = errno;
     if (error == 0)
         error = WriteAll(fd, text);
     if (close(fd) != 0 && error == 0)

@@ -6,6 +6,7 @@
 // else comes to bear its name is left alone. A skin folder, or the programs' common settings
 // folder, is shared with whoever can write into it, so a fixed temporary name would let them
 // choose where the bytes go or what is deleted.
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -14,8 +15,10 @@ namespace VX
 class StagedTextFile
 {
 public:
-    // Writes the bytes into the temporary file. Raises "failed to write file" with the cause.
-    StagedTextFile(const std::string& path, const std::string& text);
+    // Writes the bytes into the temporary file, which has the permissions a new file gets from
+    // the process's mask, or `permissions` when given. Raises "failed to write file" with the
+    // cause.
+    StagedTextFile(const std::string& path, const std::string& text, std::optional<mode_t> permissions = {});
     ~StagedTextFile();
     StagedTextFile(StagedTextFile&& other) noexcept;
     StagedTextFile(const StagedTextFile&) = delete;

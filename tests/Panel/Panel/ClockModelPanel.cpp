@@ -88,9 +88,15 @@ bool PanelWindow::PickRow(bool clock, int row)
     EXPECT_TRUE(offered) << box << " is not offered";
     if (!offered || !mInput->Click(box))
         return false;
-    Idle();
-    const bool picked = mInput->Click(item);
-    EXPECT_TRUE(picked) << "no row " << row << " in " << box;
+    // The list opens on a later pass of the panel's, later still on a busy machine: the click
+    // waits for the row to lie under the pointer (a press that would miss makes no input).
+    const bool picked = Eventually(
+        [&] {
+            Idle();
+            return mInput->Click(item);
+        },
+        30000);
+    EXPECT_TRUE(picked) << "no row " << row << " in " << box << " within 30 s";
     Idle();
     return picked;
 }

@@ -113,13 +113,14 @@ class ClockModelRun : public testing::TestWithParam<uint32_t>
 protected:
     // What disagrees once the step has settled: the cheap readings are taken while the
     // device's clock moves on, 50 ms at a time, each with a pass of the panel, until they agree
-    // (1,200 passes at most: a minute of the device's time and more of real time, longer on a
-    // loaded machine, which slows the passes); they must still agree after two more seconds of
-    // the device's time, past its clock polls, and a second of real time at least, and so must
-    // the ASIO host.
+    // (1,200 passes, a minute of the device's time, and a minute of real time at least: the
+    // library's reconnection waits in real time, which a busy machine stretches); they must
+    // still agree after two more seconds of the device's time, past its clock polls, and a
+    // second of real time at least, and so must the ASIO host.
     std::vector<std::string> Settle(Stack& stack, const Settings& expected, bool asio, std::vector<Reading>& seen)
     {
         constexpr int kPasses = 1200;
+        const auto minimum = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::vector<std::string> disagreements;
         int pass = 0;
         do
@@ -128,7 +129,7 @@ protected:
                 return {"the device host did not step its clock"};
             seen = stack.Read();
             disagreements = Disagreements(expected, seen);
-        } while (!disagreements.empty() && ++pass < kPasses);
+        } while (!disagreements.empty() && (++pass < kPasses || std::chrono::steady_clock::now() < minimum));
         if (!disagreements.empty())
             return disagreements;
         // The streaming host streams again, whatever reset the step asked of it (a program of

@@ -1029,7 +1029,8 @@ TEST_F(PanelInThisProcess, ARatePickedThroughTheDropDownRunsThePedalsClockAndIsR
         Idle();
         // The pedal's rates, in order: 44100, 48000, 88200, 96000.
         ASSERT_EQ(TextOf(combo + "/listBox/ItemControl4"), "96000");
-        ASSERT_TRUE(input->Click(combo + "/listBox/ItemControl4"));
+        // The list opens on a later pass, later still on a busy machine.
+        ASSERT_TRUE(IdleUntil([&] { return input->Click(combo + "/listBox/ItemControl4"); }));
         EXPECT_TRUE(IdleUntil([&] { return host->PedalField(instance, "rate") == "96000"; }));
         EXPECT_TRUE(IdleUntil([&] { return TextOf(combo) == "96000"; })) << TextOf(combo);
     });
@@ -1057,7 +1058,8 @@ TEST_F(ExternalClockPanelInThisProcess, NamesTheExternalClockAndChoosingItLocksT
         Idle();
         EXPECT_EQ(TextOf(clock + "/listBox/ItemControl1"), "Internal");
         EXPECT_EQ(TextOf(clock + "/listBox/ItemControl2"), "Coaxial Digital");
-        ASSERT_TRUE(input->Click(clock + "/listBox/ItemControl2"));
+        // The list opens on a later pass, later still on a busy machine.
+        ASSERT_TRUE(IdleUntil([&] { return input->Click(clock + "/listBox/ItemControl2"); }));
         EXPECT_TRUE(IdleUntil([&] { return host->PedalField(instance, "clock") == "external"; }));
         EXPECT_TRUE(IdleUntil([&] { return TextOf(clock) == "Coaxial Digital"; })) << TextOf(clock);
         EXPECT_TRUE(IdleUntil([&] { return TextOf(rate) == "88200"; })) << TextOf(rate);

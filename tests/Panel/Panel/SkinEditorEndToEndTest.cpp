@@ -602,6 +602,31 @@ TEST_F(SkinEditorEndToEnd, AFailedExportSaysSoKeepsTheMarkAndHoldsThePanelUntilA
     EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }
 
+// Under a file-size limit of the user's below the sizes of the description (200 KB) and the
+// editor's skin file (560 KB), an export fails naming the file below the skin folder and why, and
+// leaves the folder as it was; the panel goes on, where the limit's signal ended it in the middle
+// of the export, its temporary files left in the folder.
+TEST_F(SkinEditorEndToEnd, AnExportPastTheFileSizeLimitFailsNamingTheFileAndThePanelGoesOn)
+{
+    // The shell hands its process over to prlimit, and prlimit to the panel.
+    panel = std::make_unique<ChildProcess>(
+        "/bin/sh", std::vector<std::string>{"-c", "log=$1; shift; exec prlimit --fsize=100000 \"$0\" \"$@\" 2>\"$log\"",
+                                            BuiltFile("TolvarX"), log, "-SKIN_SOURCE=" + skin, "-EDIT_SKIN"});
+    ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
+    ChangeTheSkinsFont();
+    const fs::path folder = skin;
+    const std::map<std::string, std::string> before = Files(folder);
+
+    Export();
+    const std::string failed = AnswerBox(kExportFailedTitle);
+    EXPECT_NE(failed.find("The export stopped while writing the files:"), std::string::npos) << failed;
+    EXPECT_NE(failed.find(": failed to write file: File too large"), std::string::npos) << failed;
+    EXPECT_EQ(failed.find(skin + "/"), std::string::npos) << "a path in full: " << failed;
+    EXPECT_FALSE(panel->WaitForExit(0).has_value()) << "the panel ended: " << ReadText(log);
+    EXPECT_EQ(EditorTitle(), kChangedEditorTitle);
+    EXPECT_TRUE(Files(folder) == before) << "the failed export changed the folder";
+}
+
 // Places in the editor's window: the skins panel's first row and its Add button; in the add/edit
 // skin dialog ("dialogAddEditSkin", 372 x 168, titled "Add Skin" when adding): the name and
 // suffix boxes, OK and Cancel, and the lines above the buttons where a refusal says why.

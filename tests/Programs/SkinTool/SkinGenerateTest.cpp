@@ -312,7 +312,11 @@ TEST(SkinGenerate, ATemplateThatIsNoFileOfATemplatesSizeIsRefusedNamingItAndWrit
             auto result = SkinToolTest::RunSkinToolWithinMemoryLimit({"generate", root.string()});
             EXPECT_EQ(result.ExitCode, 1) << result.Errors;
             EXPECT_NE(result.Errors.find("refused, nothing written:\n"), std::string::npos) << result.Errors;
-            EXPECT_NE(result.Errors.find(file.string() + ": " + c.cause), std::string::npos) << result.Errors;
+            // Named below the root, as every file of a run is.
+            EXPECT_NE(result.Errors.find("(SharedComponents/SkeletonTemplates/" + std::string(name) + ": " + c.cause),
+                      std::string::npos)
+                << result.Errors;
+            EXPECT_EQ(result.Errors.find(root.string() + "/SharedComponents"), std::string::npos) << result.Errors;
             EXPECT_FALSE(fs::exists(root / "AppSkins")) << "a refused run wrote the class list or a skeleton";
             EXPECT_FALSE(fs::exists(root / "GeneratedCode")) << "a refused run wrote the registrations";
         }

@@ -197,4 +197,36 @@ TEST_F(LookRegistry, BasePartsAreTheBasesAndNoneWithoutABase)
         EXPECT_EQ(gotText, c.text);
     }
 }
+
+// Overrides that draw as the base, also when the text differs in its font alone (which a skin
+// file does not keep), are drawn as the base itself, not as a named twin the registry finds first
+// by value; other overrides as the look of what they draw.
+TEST_F(LookRegistry, OverridesDrawingAsTheBaseKeepItNotItsNamedTwin)
+{
+    RCPtr<LVisualPartDescriptor> ink = ColorPart({1, 1, 1, 1}, {1, 1});
+    TextPlacement centred;
+    centred.mAlignX = 0.5f;
+    RCPtr<LLookTextDescriptor> text(new LLookTextDescriptor(centred, ink, nullptr));
+    LFontDescriptor bold;
+    bold.mStyle = 1;
+    RCPtr<LLookTextDescriptor> boldText(new LLookTextDescriptor(centred, ink, &bold));
+    RCPtr<LLookDescriptorBase> first = LLookDescriptorBase::RegisterNamed(StringW(u"Twin"), client, nullptr, text);
+    RCPtr<LLookDescriptorBase> second = LLookDescriptorBase::RegisterNamed(StringW(u"Twin.2x"), client, nullptr, text);
+    ASSERT_TRUE(first && second && first != second);
+    ASSERT_EQ(LLookDescriptorBase::FindOrCreate(client, nullptr, text), first) << "found first by value";
+
+    EXPECT_TRUE(second->DrawsAs(client, nullptr, boldText));
+    EXPECT_FALSE(second->DrawsAs(otherClient, nullptr, boldText));
+    EXPECT_FALSE(second->DrawsAs(client, nullptr, nullptr));
+
+    RCPtr<LLookDescriptor> look = LLookDescriptor::Create(second);
+    ASSERT_TRUE(look);
+    look->SetParts(Client(client->GetDescriptor()), nullptr, nullptr);
+    EXPECT_EQ(look->GetDrawnBase()->GetName(), StringW(u"Twin.2x")) << "a client part of the base's values";
+    look->SetParts(nullptr, nullptr, boldText);
+    EXPECT_EQ(look->GetDrawnBase()->GetName(), StringW(u"Twin.2x")) << "a text differing in its font alone";
+    look->SetParts(otherClient, nullptr, boldText);
+    EXPECT_EQ(look->GetDrawnBase(), LLookDescriptorBase::FindOrCreate(otherClient, nullptr, text))
+        << "another client part: the look of what it draws, without the font";
+}
 }

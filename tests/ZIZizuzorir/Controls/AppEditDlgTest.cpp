@@ -20,6 +20,7 @@
 #include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ComboMenu.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/FontSelectionPanel.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MainMenu.h"
@@ -28,7 +29,9 @@
 #include "ZIZizuzorir/Controls/PopupMenu.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
+#include "tests/support/DiskFaults.h"
 #include "tests/support/FolderContents.h"
+#include "tests/support/LinkedFolder.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ControlEditFixture.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinChecks.h"
@@ -464,6 +467,86 @@ TEST_F(AppEditor, AnyFileOfAnExportFailingToBeWrittenLeavesTheFolderAsItWas)
                              "AppSkins/SkeletonSources/My_Panel.cpp", "AppSkins/SkeletonSources/My_Panel.h"})
         EXPECT_EQ(failed.count(file), 1u) << file << " among " << testing::PrintToString(failed);
     EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+}
+
+// A file the author made read-only is left as it is, though a rename would replace it whatever its
+// mode: the export fails naming it, and the folder keeps every byte and mode. A file it replaces
+// keeps its mode.
+TEST_F(AppEditor, AnExportLeavesAReadOnlyFileAndKeepsTheModeOfTheFilesItReplaces)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    const fs::path description = skinFolder / "AppSkins/Application.dsc";
+    const std::map<std::string, std::string> before = TestSupport::FolderContents(skinFolder);
+    {
+        TestSupport::ReadOnlyFiles readOnly({description.string()});
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].first,
+                  "The export stopped while writing the files:\nAppSkins/Application.dsc: the file is read-only");
+        EXPECT_EQ(fs::status(description).permissions() & fs::perms::owner_write, fs::perms::none);
+    }
+    EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the failed export changed the folder";
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+
+    fs::permissions(description, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_TRUE(before != TestSupport::FolderContents(skinFolder)) << "the export wrote";
+    EXPECT_EQ(fs::status(description).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A folder the export writes into made a link to a folder outside the skin folder, as whoever can
+// write a shared skin folder could plant one: the export refuses, naming the link, and writes
+// nothing, in the skin folder or through the link. With the folders back the export gets through.
+TEST_F(AppEditor, AnExportWritesNothingThroughALinkBelowTheSkinFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    AddChild(u"My.Panel", u"mine");
+    const fs::path outside = skinFolder.parent_path() / "outside";
+    const struct
+    {
+        const char* link;
+        const char* victim; // a file the export writes, below the link
+    } cases[] = {
+        {"GeneratedCode", "StringTables.h"},
+        {"AppSkins/SkeletonSources", "My_Panel.h"},
+        {"AppSkins", "SkeletonSources/My_Panel.cpp"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.link);
+        TestSupport::LinkedFolder linked(skinFolder, c.link, outside, c.victim);
+        const auto outsideBefore = TestSupport::FolderContents(outside);
+        const auto before = TestSupport::FolderContents(skinFolder);
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_EQ(ok.asked[0].first, std::string("The export stopped while writing the files:\n") + c.link +
+                                         " is a link; nothing is written through a link below the skin folder");
+        EXPECT_TRUE(outsideBefore == TestSupport::FolderContents(outside)) << "a file outside was written";
+        EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the failed export changed the folder";
+    }
+    EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_TRUE(fs::is_regular_file(skinFolder / "AppSkins/SkeletonSources/My_Panel.h"));
+}
+
+// Rename Class renames the class in the descriptors, then runs the export: when that export
+// fails, the title marks the rename, which is not on disk, as closing (refused) already knows.
+TEST_F(AppEditor, AnEditWhoseExportFailsIsMarked)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Title(), "Edit Application: Control Edit Fixture");
+    fs::create_directories(Generated("StringTables.h"));
+    LControlDescriptor::RenameClass(StringW(u"Framework.Label"), StringW(u"My.Caption"), GetSkinEditorDescriptors());
+    {
+        MessageBoxAnswers ok(IDOK);
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        EXPECT_EQ(ok.asked.size(), 1u);
+    }
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+    ExpectClosingRefused();
 }
 
 TEST_F(AppEditor, WithTheObstacleGoneTheExportSucceedsAndTheEditorCloses)

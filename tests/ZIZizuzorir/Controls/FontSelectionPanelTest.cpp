@@ -380,8 +380,49 @@ TEST_F(FontSelectionPanel, TheBoxesFollowTheirOverrideButtons)
     EXPECT_EQ(Describe(ReadBack(inherits)), Describe(Font(u"", -1, 0, false, -1, -1)));
     Toggle(Button("buttonOverrideFontName"), true);
     EXPECT_TRUE(Box("comboBoxFont")->IsEnabled(false));
-    EXPECT_EQ(Describe(ReadBack(inherits)), Describe(Font(u"Tahoma", -1, 0, false, -1, -1)))
-        << "the shown family becomes the override";
+    EXPECT_EQ(Describe(ReadBack(inherits)), Describe(Font(u"Arial", -1, 0, false, -1, -1)))
+        << "the family overridden before comes back";
+}
+
+// Switched off, an override shows the inherited value; switched on again, the value it held: the
+// family the author wrote though no font of that name is installed, a relative size past the
+// box's range with its flag, a value chosen while overridden; not what the parent or the font
+// lookup gives. A property never overridden starts from the inherited value it shows.
+TEST_F(FontSelectionPanel, AnOverrideSwitchedOffAndOnAgainGivesBackTheValueItHeld)
+{
+    const char* const buttons[] = {"buttonOverrideFontName", "buttonOverrideFontStyle", "buttonOverrideFontSize",
+                                   "buttonOverrideXTextOverflow", "buttonOverrideYTextOverflow"};
+    const RCPtr<LFontDescriptor> loaded =
+        Font(u"Nowhere Sans", 5, 200.0f, true, kTextOverflowExpand, kTextOverflowExpand);
+    for (bool fromParent : {false, true})
+    {
+        ASSERT_EQ(font->SetFontDescriptor(loaded, application, parent, fromParent), S_OK);
+        for (const char* button : buttons)
+        {
+            SCOPED_TRACE(std::string(button) + (fromParent ? " from the parent" : " from the application"));
+            Toggle(Button(button), false);
+            bool inherits = false;
+            EXPECT_NE(Describe(ReadBack(inherits)), Describe(loaded)) << "switched off";
+            Toggle(Button(button), true);
+            EXPECT_EQ(Describe(ReadBack(inherits)), Describe(loaded));
+            EXPECT_EQ(inherits, fromParent);
+        }
+        EXPECT_EQ(Selected(*Box("comboBoxFont")), "Nowhere Sans");
+    }
+
+    Box("comboBoxStyle")->SetSelectedIndex(7);
+    Toggle(Button("buttonOverrideFontStyle"), false);
+    EXPECT_EQ(Box("comboBoxStyle")->GetSelectedIndex(), 2) << "the parent's style";
+    Toggle(Button("buttonOverrideFontStyle"), true);
+    EXPECT_EQ(Box("comboBoxStyle")->GetSelectedIndex(), 7) << "the style chosen while overridden";
+
+    ASSERT_EQ(font->SetFontDescriptor(Font(u"", -1, 0, false, -1, -1), application, parent, false), S_OK);
+    for (const char* button : buttons)
+        Toggle(Button(button), true);
+    bool inherits = true;
+    EXPECT_EQ(Describe(ReadBack(inherits)),
+              Describe(Font(u"Verdana", 1, 12.0f, false, kTextOverflowWrap, kTextOverflowClip)))
+        << "nothing overridden since this load: the application's values";
 }
 
 TEST_F(FontSelectionPanel, LoadingReportsNothingAndEachChangeOfTheUserReports)

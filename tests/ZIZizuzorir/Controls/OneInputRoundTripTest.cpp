@@ -2,16 +2,18 @@
 // (the shipped panel skin, the fixtures, and one whose values lie outside every input's range),
 // the edit dialog of each control of the case is opened and every number input and every toggle
 // button on it, in every look slot, is changed alone: a number stepped once (down where it stands
-// at its top), a button clicked. After each change the editor exports, and the description the
-// skin tool dumps of the export is compared with the dump of the folder as it was loaded: the two
-// differ in that one value, seen through the looks, parts and colorizers the controls name (an
-// edited part or look may become an anonymous copy, an untouched one keeps its name). The dialog
-// then loads its control as it was before the next input is changed. One case per fixture and
-// control, so that none runs long.
+// at its top), a button clicked; so is, in cases of their own, every combo box (another entry
+// chosen) and text box (another text typed), and every create parameter's value. After each
+// change the editor exports, and the description the skin tool dumps of the export is compared
+// with the dump of the folder as it was loaded: the two differ in that one value, seen through
+// the looks, parts and colorizers the controls name (an edited part or look may become an
+// anonymous copy, an untouched one keeps its name). The dialog then loads its control as it was
+// before the next input is changed. One case per fixture and control, so that none runs long.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
 #include "ZIZizuzorir/Controls/AppSkinsPanel.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/AddEditCreateParamEntryDlg.h"
 #include "ZIZizuzorir/Controls/AddEditStringTableEntryDlg.h"
 #include "ZIZizuzorir/Controls/CheckedComboBox.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
@@ -22,6 +24,7 @@
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/TabControl.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/ZIZizuzorir/Controls/AppEditorPanelFixture.h"
 #include "tests/ZIZizuzorir/Controls/ColorPanels.h"
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -130,6 +134,45 @@ std::vector<Word> Words(const std::string& line, bool inList)
     return words;
 }
 
+// Empty when the first line of the trees that differs differs in the name of a skin alone.
+std::string SkinChosen(const ReadDump& loaded, const ReadDump& exported)
+{
+    for (size_t i = 0; i < loaded.tree.size() && i < exported.tree.size(); ++i)
+    {
+        if (loaded.tree[i] == exported.tree[i])
+            continue;
+        const std::vector<Word> x = Words(loaded.tree[i], false), y = Words(exported.tree[i], false);
+        size_t differing = 0;
+        for (size_t w = 0; w < x.size() && w < y.size(); ++w)
+            differing += x[w].text != y[w].text && (w == 0 || x[w - 1].text != "skin") ? 2 : x[w].text != y[w].text;
+        return x.size() == y.size() && differing == 1
+                   ? ""
+                   : "\"" + loaded.tree[i] + "\" became \"" + exported.tree[i] + "\" choosing a skin";
+    }
+    return "nothing changed choosing a skin";
+}
+
+// Steps the number once: up unless it stands at its top. False when it cannot move.
+bool Step(LNumericUpDown& number)
+{
+    const double value = number.GetMappedValue();
+    const double step = number.GetIncrement() > 0 ? number.GetIncrement() : 1;
+    const double top = number.NormalizedToValue(1), bottom = number.NormalizedToValue(0);
+    const double to = value + step <= top ? value + step : value - step;
+    if (to < bottom || to > top)
+        return false;
+    number.SetValue(number.ValueToNormalized(to));
+    return true;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 bool IsNumber(const std::string& token, double& value)
 {
     char* end = nullptr;
@@ -142,7 +185,10 @@ bool IsNumber(const std::string& token, double& value)
 class DescriptionChange
 {
 public:
-    DescriptionChange(const ReadDump& loaded, const ReadDump& exported) : a(loaded), b(exported)
+    // `namedSwaps`: a named look, part, colorizer or list in place of another named one is the
+    // value changed (a name chosen from a list), not a copy taking a name's place.
+    DescriptionChange(const ReadDump& loaded, const ReadDump& exported, bool namedSwaps = false)
+        : a(loaded), b(exported), swaps(namedSwaps)
     {
         if (a.tree.size() != b.tree.size())
             problems.push_back("the trees have other lengths");
@@ -199,6 +245,12 @@ private:
                 }
                 continue;
             }
+            if (swaps && x[i].text != y[i].text && x[i].text.rfind('*', 0) != 0 && y[i].text.rfind('*', 0) != 0)
+            {
+                values.insert({kind + " " + x[i].text, kind + " " + y[i].text});
+                changed = true;
+                continue;
+            }
             const bool inside = Definitions(kind, x[i].text, y[i].text, definedA->second, definedB->second);
             changed = changed || inside;
             if (x[i].text == y[i].text)
@@ -235,6 +287,7 @@ private:
 
     const ReadDump& a;
     const ReadDump& b;
+    const bool swaps;
     std::set<std::pair<std::string, std::string>> values;
     std::vector<std::string> problems;
     // The pairs of definitions compared, and whether a value changed in them.
@@ -263,8 +316,21 @@ class OneInputRoundTrip : public EditorRoundTrip, public testing::WithParamInter
 protected:
     void SetUp() override { StartOn(GetParam().folder, GetParam().plant); }
 
-    // The number inputs and toggle buttons below the control, by their paths below `root`.
-    static void CollectInputs(const RCPtr<LControl>& control, const std::string& path, std::vector<std::string>& inputs)
+    // The inputs a case changes: the numbers and toggle buttons, or the combo boxes and text boxes.
+    enum class Inputs
+    {
+        NumbersAndToggles,
+        ChoicesAndTexts,
+    };
+
+    // Opens the case's page of its control's dialog and changes each of its inputs of the kind
+    // alone, in every look slot and tab, exporting after each change.
+    void ChangeEachInputAlone(Inputs which);
+
+    // The inputs of the kind below the control, by their paths below `root`. The look slot's
+    // combo box chooses what the page shows, which every slot's round shows in turn.
+    static void CollectInputs(const RCPtr<LControl>& control, const std::string& path, std::vector<std::string>& inputs,
+                              Inputs which)
     {
         for (uint32_t i = 0; i < control->GetChildren().GetCount(); ++i)
         {
@@ -273,11 +339,16 @@ protected:
                 continue;
             const std::string here = path + "/" + Narrow(child->GetName());
             auto* button = dynamic_cast<LButton*>(child.Get());
-            if (dynamic_cast<LNumericUpDown*>(child.Get()) ||
-                (button && button->IsToggle() && child->GetName() != StringW(kExpand)))
+            const bool number = dynamic_cast<LNumericUpDown*>(child.Get()) != nullptr;
+            const bool choice = dynamic_cast<LComboBox*>(child.Get()) != nullptr;
+            const bool text = dynamic_cast<LTextBox*>(child.Get()) != nullptr;
+            const bool toggle = button && button->IsToggle() && child->GetName() != StringW(kExpand);
+            if (which == Inputs::NumbersAndToggles
+                    ? number || toggle
+                    : (choice && child->GetName() != StringW(u"comboBoxSelectedLook")) || text)
                 inputs.push_back(here);
-            else
-                CollectInputs(child, here, inputs);
+            else if (!number && !choice && !text)
+                CollectInputs(child, here, inputs, which);
         }
     }
 
@@ -309,9 +380,40 @@ protected:
 
     static constexpr char16_t kExpand[] = u"buttonExpandCollapse";
 
+    // Switches on every override shown below the control (a look's parts, a font's values), so
+    // that the boxes they enable can be chosen in; true when one was off.
+    static bool OverrideAll(const RCPtr<LControl>& page)
+    {
+        bool switched = false;
+        // An override shown shows those inside it: a few rounds reach them all.
+        bool more = true;
+        for (int round = 0; round < 4 && more; ++round)
+        {
+            more = false;
+            std::function<void(const RCPtr<LControl>&)> visit = [&](const RCPtr<LControl>& control) {
+                for (uint32_t i = 0; i < control->GetChildren().GetCount(); ++i)
+                    if (const RCPtr<LControl> child = control->GetChildren().GetAt(i))
+                    {
+                        auto* button = dynamic_cast<LButton*>(child.Get());
+                        if (button && button->IsToggle() && Narrow(child->GetName()).rfind("buttonOverride", 0) == 0 &&
+                            !IsButtonChecked(*button) && child->IsEnabled(true) && child->IsDisplayed(1))
+                        {
+                            button->SetChecked(true);
+                            more = switched = true;
+                        }
+                        visit(child);
+                    }
+            };
+            visit(page);
+            Settle(page);
+        }
+        return switched;
+    }
+
     // Changes the input once: a number stepped (up unless it stands at its top), a button
-    // clicked. False when it cannot change, or does not show: a row the panel collapsed, for a
-    // value the part or look shown does not have.
+    // clicked, the entry after the chosen one chosen (the one before at the end of the list), a
+    // text's last character typed over. False when it cannot change, or does not show: a row the
+    // panel collapsed, for a value the part or look shown does not have.
     static bool Change(const RCPtr<LControl>& input)
     {
         if (!input || !input->IsEnabled(true) || !input->IsDisplayed(1))
@@ -321,43 +423,109 @@ protected:
             button->SetChecked(!IsButtonChecked(*button));
             return true;
         }
-        auto& number = dynamic_cast<LNumericUpDown&>(*input);
-        const double value = number.GetMappedValue();
-        const double step = number.GetIncrement() > 0 ? number.GetIncrement() : 1;
-        const double top = number.NormalizedToValue(1), bottom = number.NormalizedToValue(0);
-        const double to = value + step <= top ? value + step : value - step;
-        if (to < bottom || to > top)
-            return false;
-        number.SetValue(number.ValueToNormalized(to));
-        return true;
+        if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
+        {
+            const int32_t count = choice->GetListBox() ? choice->GetListBox()->GetItemCount() : 0;
+            const int32_t from = choice->GetSelectedIndex();
+            const int32_t to = from + 1 < count ? from + 1 : from - 1;
+            if (to < 0 || to == from)
+                return false;
+            choice->SetSelectedIndex(to);
+            return true;
+        }
+        if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
+        {
+            // A hexadecimal digit, which every text box of the pages takes.
+            const std::u16string text = box->GetText().GetString();
+            const std::u16string typed =
+                text.substr(0, text.size() - !text.empty()) + (text.empty() || text.back() != u'0' ? u"0" : u"1");
+            box->ReplaceText(StringW(typed.c_str()), false);
+            box->Validate();
+            return true;
+        }
+        return Step(dynamic_cast<LNumericUpDown&>(*input));
     }
 
-    // The input as it was: a button clicked again, a number given back the value it held.
-    static void Undo(const RCPtr<LControl>& input, double held)
+    // The input as it was: a button clicked again, a number given back the value it held, the
+    // entry chosen again (a text shown with no entry chosen cannot be), the text typed again.
+    static void Undo(const RCPtr<LControl>& input, double held, const StringW& heldText)
     {
         if (auto* button = dynamic_cast<LButton*>(input.Get()))
             button->SetChecked(!IsButtonChecked(*button));
+        else if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
+        {
+            if (held >= 0)
+                choice->SetSelectedIndex(int32_t(held));
+        }
+        else if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
+        {
+            box->ReplaceText(heldText, false);
+            box->Validate();
+        }
         else
             input->SetValue(held);
     }
+
+    // Why the export does not show what the input changed alone must show: empty when it does.
+    static std::string Judged(const std::string& name, const RCPtr<LControl>& input, const ReadDump& loaded,
+                              const ReadDump& exported, bool rebased)
+    {
+        const std::string why = DescriptionChange(loaded, exported).OneValueChanged();
+        const std::string whySwapped = DescriptionChange(loaded, exported, true).OneValueChanged();
+        auto is = [&name](const char* part) { return name.find(part) != std::string::npos; };
+        // A button may stand for nothing stored (an override of a value not set, the enabled
+        // state of the live control), or for the kind of a part (an image or a colour), whose
+        // values change with it: only a named part or look taking another's place counts
+        // against it.
+        if (dynamic_cast<LButton*>(input.Get()))
+            return why.find("in place of") != std::string::npos && !rebased ? why : "";
+        // Moving an image region narrows it to the image: its width follows.
+        if (is("xyValuesPanelOffset") && why.rfind("more than one value changed", 0) == 0)
+            return "";
+        // A name chosen: the named part, look, list or colour (a named colorizer) takes the
+        // place of the one shown; a look gains or loses its list with "no list".
+        if (is("comboTextBoxPartName") || is("comboBoxLookName") || is("comboBoxColor"))
+            return whySwapped;
+        if (is("comboTextBoxName"))
+            return Count(whySwapped, " became ") == 1 && Count(whySwapped, " nonclient \"") == 1 ? "" : whySwapped;
+        // Another fill type: a solid colorizer's line gains or loses the gradient's end colour
+        // and points, which the gradient's inputs show.
+        if (is("comboBoxFillType"))
+            return why.rfind("\" type ", 0) == 0 && Count(why, " became ") == 1 && Count(why, "\" type ") == 2 ? ""
+                                                                                                               : why;
+        // Another skin: the control's controls and looks become the skin's. The first line
+        // that differs is the control's, in its skin's name alone.
+        if (is("comboTextBoxSkin"))
+            return SkinChosen(loaded, exported);
+        // A look's text font has no place in the description (its record holds the placement
+        // and the part alone): a choice there must change nothing else.
+        if (is("panelEditTextDescriptor/font/"))
+            return why == "nothing changed" ? "" : why;
+        // The docked part shown, and which skin's suffixes show, change nothing stored.
+        if (is("comboBoxShowDockedPart") || is("comboBoxShowActiveSuffixes"))
+            return why == "nothing changed" ? "" : why;
+        // Another image file: the region starts at its corner and takes its size.
+        if (is("comboBoxImageFile"))
+            return why.find("in place of") != std::string::npos || why.find("\" became") != std::string::npos ? why
+                                                                                                              : "";
+        return why;
+    }
 };
 
-TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
+// Opens the application editor and, from the skin of its row, the edit dialog of the control at
+// the path below that skin ("mainControl/caption"), as the editor opens it; `skin` is its name.
+void OpenEditDialog(int32_t skinRow, const std::string& at, std::string& skin, RCPtr<LControlEditDlg>& dialog)
 {
-    const OneInputCase& c = GetParam();
-    const std::string loadedText = Dump(skinFolder);
-    ReadDump loaded(loadedText);
-    MessageBoxAnswers boxes(IDOK);
     RCPtr<LAppEditDlg> editor = LAppEditDlg::OpenAppEditor();
     ASSERT_TRUE(editor);
     RCPtr<LAppSkinsPanel> skins = PartAt<LAppSkinsPanel>(editor, "panelSkinAndFont/panelSkins");
     ASSERT_TRUE(skins);
     RCPtr<LMultiColumnListBox> skinRows = PartAt<LMultiColumnListBox>(skins, "multiColumnListBox");
-    ASSERT_TRUE(skinRows && c.skinRow < skinRows->GetRowCount());
-    skinRows->SetSelection(c.skinRow, -1, true);
+    ASSERT_TRUE(skinRows && skinRow < skinRows->GetRowCount());
+    skinRows->SetSelection(skinRow, -1, true);
     const RCPtr<LAppSkin> selected = skins->GetSelectedSkin();
     ASSERT_TRUE(selected);
-    const std::string skin = Narrow(skinRows->GetItemText(0, c.skinRow));
+    skin = Narrow(skinRows->GetItemText(0, skinRow));
     std::vector<WalkedControl> controls;
     StringArrayT path;
     path.AddString(selected->GetName().GetFullName());
@@ -365,13 +533,23 @@ TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
         CollectControls(*selected->GetControlDescriptors().GetAt(i), path, "", controls);
     const WalkedControl* control = nullptr;
     for (const WalkedControl& each : controls)
-        if (each.where == "/" + std::string(c.control))
+        if (each.where == "/" + at)
             control = &each;
-    ASSERT_TRUE(control) << c.control << " in " << skin;
-    RCPtr<LControlEditDlg> dialog = control->path.GetCount() == 1
-                                        ? editor->OpenChildEditor(control->descriptor->GetControlName(), false)
-                                        : LControlEditDlg::OpenForDescriptor(control->descriptor, control->path);
-    ASSERT_TRUE(dialog) << c.control;
+    ASSERT_TRUE(control) << at << " in " << skin;
+    dialog = control->path.GetCount() == 1 ? editor->OpenChildEditor(control->descriptor->GetControlName(), false)
+                                           : LControlEditDlg::OpenForDescriptor(control->descriptor, control->path);
+    ASSERT_TRUE(dialog) << at;
+}
+
+void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
+{
+    const OneInputCase& c = GetParam();
+    const std::string loadedText = Dump(skinFolder);
+    ReadDump loaded(loadedText);
+    MessageBoxAnswers boxes(IDOK);
+    std::string skin;
+    RCPtr<LControlEditDlg> dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenEditDialog(c.skinRow, c.control, skin, dialog));
     // The export of the loaded folder, untouched, which each undone change must write again.
     ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
     std::map<std::string, std::string> untouched = ReadFolder(skinFolder / "AppSkins");
@@ -410,7 +588,16 @@ TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
                 lookTabs->SelectTabAt(tab);
             std::vector<std::string> inputs;
             Settle(pageControl);
-            CollectInputs(pageControl, page, inputs);
+            if (which == Inputs::ChoicesAndTexts && OverrideAll(pageControl))
+            {
+                // What the overrides switched on is where the choices start from.
+                dialog->RequestUpdate(false);
+                ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+                loaded = ReadDump(Dump(skinFolder));
+                untouched = ReadFolder(skinFolder / "AppSkins");
+                rebased = true;
+            }
+            CollectInputs(pageControl, page, inputs, which);
             // Under the sanitizers, which check the memory of the same paths many times slower,
             // every fourth input: the plain build changes each.
             const size_t stride = TestSupport::kSanitizedBuild ? 4 : 1;
@@ -419,26 +606,18 @@ TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
                 const std::string& name = inputs[at];
                 const std::string what = skin + " " + c.control + " slot " + std::to_string(slot) + " " + name;
                 const RCPtr<LControl> input = PartAt<LControl>(dialog, name);
-                const double held = input ? input->GetValue() : 0;
+                auto* choice = dynamic_cast<LComboBox*>(input.Get());
+                const double held = choice ? choice->GetSelectedIndex() : input ? input->GetValue() : 0;
+                const StringW heldText = input ? input->GetText() : StringW();
                 if (!Change(input))
                     continue;
                 ++changed;
                 dialog->RequestUpdate(false);
                 ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK) << what;
-                const std::string why = DescriptionChange(loaded, ReadDump(Dump(skinFolder))).OneValueChanged();
-                // A button may stand for nothing stored (an override of a value not set, the
-                // enabled state of the live control), or for the kind of a part (an image or a
-                // colour), whose values change with it: only a named part or look taking another's
-                // place counts against it.
-                const bool isButton = dynamic_cast<LButton*>(input.Get()) != nullptr;
-                // Moving an image region narrows it to the image: its width follows.
-                const bool narrows = name.find("xyValuesPanelOffset") != std::string::npos &&
-                                     why.rfind("more than one value changed", 0) == 0;
-                if ((!isButton && !narrows) || (why.find("in place of") != std::string::npos && !rebased))
-                {
-                    EXPECT_EQ(why, "") << what;
-                }
-                Undo(input, held);
+                const ReadDump exported(Dump(skinFolder));
+                EXPECT_EQ(Judged(name, input, loaded, exported, rebased), "") << what;
+                const bool isNumber = dynamic_cast<LNumericUpDown*>(input.Get()) != nullptr;
+                Undo(input, held, heldText);
                 dialog->RequestUpdate(false);
                 ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK) << what;
                 const std::map<std::string, std::string> undone = ReadFolder(skinFolder / "AppSkins");
@@ -447,10 +626,10 @@ TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
                     continue;
                 // A number loaded outside its range comes back clamped, as the user stepped it; a
                 // button switching a part's kind back does not bring back what the switch
-                // dropped. What is left is then where the next inputs start from: a number's
+                // dropped; an anonymous part's or look's name cannot be chosen back. What is left is then where the next inputs start from: a number's
                 // must still be its own value alone.
                 const ReadDump now(Dump(skinFolder));
-                if (!isButton)
+                if (isNumber)
                 {
                     ASSERT_EQ(DescriptionChange(loaded, now).OneValueChanged(), "") << what << " undone";
                 }
@@ -465,6 +644,11 @@ TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
     Close(dialog);
     for (const auto& [text, caption] : boxes.asked)
         ADD_FAILURE() << "a box \"" << caption << "\": " << text;
+}
+
+TEST_P(OneInputRoundTrip, EachInputChangedAloneChangesItsValueAlone)
+{
+    ChangeEachInputAlone(Inputs::NumbersAndToggles);
 }
 
 // The cases: each fixture's control, one page of its dialog each.
@@ -498,12 +682,176 @@ std::vector<OneInputCase> AllOneInputCases()
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, OneInputRoundTrip, testing::ValuesIn(AllOneInputCases()),
-                         [](const testing::TestParamInfo<OneInputCase>& info) {
-                             std::string page = info.param.page;
-                             page[0] = char(std::toupper(static_cast<unsigned char>(page[0])));
-                             return std::string(info.param.name) + page;
-                         });
+std::string OneInputCaseName(const testing::TestParamInfo<OneInputCase>& info)
+{
+    std::string page = info.param.page;
+    page[0] = char(std::toupper(static_cast<unsigned char>(page[0])));
+    return std::string(info.param.name) + page;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, OneInputRoundTrip, testing::ValuesIn(AllOneInputCases()), OneInputCaseName);
+
+// The same pages' combo boxes and text boxes, each changed alone: another entry chosen, another
+// text typed, after every override shown (of a look's parts, of a font's values) was switched on
+// so that the boxes it enables are offered. A name chosen puts the named part, look, list, colour
+// or skin in place of the one shown; another fill type or image file brings the values that go
+// with it.
+class OneChoiceRoundTrip : public OneInputRoundTrip
+{};
+
+TEST_P(OneChoiceRoundTrip, EachChoiceAndTextChangedAloneChangesItsValueAlone)
+{
+    ChangeEachInputAlone(Inputs::ChoicesAndTexts);
+}
+
+// The cases of the numbers, and a label whose font sets its style and overflows as loaded, and a
+// knob's look of an image part with a mask.
+std::vector<OneInputCase> AllOneChoiceCases()
+{
+    std::vector<OneInputCase> all = AllOneInputCases();
+    all.push_back(
+        {"SkinToolFixtureTitle", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl/labelTitle", "layout"});
+    all.push_back(
+        {"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl/knobLevel", "looklist"});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, OneChoiceRoundTrip, testing::ValuesIn(AllOneChoiceCases()), OneInputCaseName);
+
+// The create-parameter page: for every parameter of the control, OK in its entry dialog with
+// nothing changed exports the folder as it was, and its value changed in the editor of its type
+// (a flag's other entry chosen, a number stepped once, down where it stands at its top, a text
+// typed) exports a description differing from the one before in that value alone.
+struct ParamCase
+{
+    const char* name;
+    const char* folder;
+    void (*plant)(const fs::path& folder);
+    // The control, by its path below the first skin.
+    const char* control;
+};
+
+void PrintTo(const ParamCase& c, std::ostream* out)
+{
+    *out << c.name << ", " << c.control;
+}
+
+class CreateParamRoundTrip : public EditorRoundTrip, public testing::WithParamInterface<ParamCase>
+{
+protected:
+    void SetUp() override { StartOn(GetParam().folder, GetParam().plant); }
+
+    // OK in the entry dialog of the selected row, with the value changed in the editor of the
+    // parameter's type when `change` is set (a failure when it cannot be).
+    static void EditSelected(const RCPtr<LControlEditStringPropertyPanel>& panel, bool change)
+    {
+        TestSupport::Gui::ModalDriver driver;
+        driver
+            .Then([change](const RCPtr<LDialog>& shown) {
+                auto* dialog = dynamic_cast<LAddEditCreateParamEntryDlg*>(shown.Get());
+                return dialog && (!change || ChangeValue(*dialog));
+            })
+            .EndWith(1)
+            .Start();
+        panel->GetPart<LButton>(u"buttonEditCreateParam")
+            ->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+        EXPECT_EQ(Lines(driver.Failures()), "");
+    }
+
+    static bool ChangeValue(LAddEditCreateParamEntryDlg& dialog)
+    {
+        const RCPtr<LComboBox> type = dialog.GetPart<LComboBox>(u"comboBoxCreateParamType");
+        switch (type ? type->GetSelectedIndex() : -1)
+        {
+        case 0:
+        {
+            const RCPtr<LComboBox> flag = dialog.GetPart<LComboBox>(u"comboBoxParamValue");
+            return flag && flag->SetSelectedIndex(flag->GetSelectedIndex() == 1 ? 0 : 1) >= 0;
+        }
+        case 1:
+        case 2:
+        {
+            const RCPtr<LNumericUpDown> number = dialog.GetPart<LNumericUpDown>(
+                type->GetSelectedIndex() == 1 ? u"numericUpDownParamValueInt" : u"numericUpDownParamValueReal");
+            return number && Step(*number);
+        }
+        case 3:
+        {
+            const RCPtr<LTextBox> text = dialog.GetPart<LTextBox>(u"textBoxParamValue");
+            return text && text->ReplaceText(text->GetText() + StringW(u" typed"), false) >= 0;
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+TEST_P(CreateParamRoundTrip, EachValueChangedAloneChangesItAloneAndOkUntouchedChangesNothing)
+{
+    const ParamCase& c = GetParam();
+    ReadDump loaded(Dump(skinFolder));
+    MessageBoxAnswers boxes(IDOK);
+    std::string skin;
+    RCPtr<LControlEditDlg> dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenEditDialog(0, c.control, skin, dialog));
+    const RCPtr<LControlEditStringPropertyPanel> panel =
+        PartAt<LControlEditStringPropertyPanel>(dialog, kClassPage + "createParamsEditPanel");
+    ASSERT_TRUE(panel);
+    RCPtr<LMultiColumnListBox> rows = panel->GetPart<LMultiColumnListBox>(u"listBox2ColumnSortableCreateParams");
+    ASSERT_TRUE(rows);
+    ASSERT_GT(rows->GetRowCount(), 0);
+    ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    std::map<std::string, std::string> before = ReadFolder(skinFolder / "AppSkins");
+    ASSERT_EQ(DescriptionChange(loaded, ReadDump(Dump(skinFolder))).OneValueChanged(), "nothing changed")
+        << "the untouched export";
+    // Under the sanitizers every fourth parameter, as the inputs above.
+    const int32_t stride = TestSupport::kSanitizedBuild ? 4 : 1;
+    for (int32_t row = 0; row < rows->GetRowCount(); row += stride)
+    {
+        const std::string id = Narrow(rows->GetItemText(0, row));
+        SCOPED_TRACE(skin + " " + c.control + " " + id);
+        rows->SetSelection(row, row, true);
+        EditSelected(panel, false);
+        ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+        EXPECT_TRUE(ReadFolder(skinFolder / "AppSkins") == before) << "OK with nothing changed changed the folder";
+
+        rows->SetSelection(row, row, true);
+        EditSelected(panel, true);
+        ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+        const ReadDump exported(Dump(skinFolder));
+        EXPECT_EQ(DescriptionChange(loaded, exported).OneValueChanged(), "");
+        // The value is the edited parameter's: a line that differs is its line, or one of its
+        // value's further lines.
+        static const std::regex parameter(R"(^\s*"[^"]*" "(Boolean|Integer|Real|String)"
+                                          ")");
+        for (size_t i = 0; i < loaded.tree.size() && i < exported.tree.size(); ++i)
+            if (loaded.tree[i] != exported.tree[i])
+            {
+                size_t line = i;
+                while (line > 0 && !std::regex_search(loaded.tree[line], parameter))
+                    --line;
+                EXPECT_EQ(loaded.tree[line].find("\"" + id + "\" "), loaded.tree[line].find_first_not_of(' '))
+                    << "\"" << loaded.tree[i] << "\" became \"" << exported.tree[i] << "\"";
+            }
+        // The next parameter's change is seen against this one's.
+        loaded = exported;
+        before = ReadFolder(skinFolder / "AppSkins");
+    }
+    Close(dialog);
+    for (const auto& [text, caption] : boxes.asked)
+        ADD_FAILURE() << "a box \"" << caption << "\": " << text;
+}
+
+// A string, an integer and a real at the ends of what they hold; a real and an integer, the
+// integer's id given twice; a flag of the shipped panel skin.
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CreateParamRoundTrip,
+    testing::Values(ParamCase{"ValuesOutsideTheRanges", "tests/ZIZizuzorir/Controls/ControlEditFixture",
+                              PlantValuesOutsideTheRanges, "mainControl/caption"},
+                    ParamCase{"SkinToolFixture", "tests/Programs/SkinTool/Fixture", nullptr, "mainControl/knobLevel"},
+                    ParamCase{"PanelSkin", "Panel/Panel/Skin", nullptr,
+                              "mainControl/viewDevice/buttonStreamingStatus"}),
+    [](const testing::TestParamInfo<ParamCase>& info) { return std::string(info.param.name); });
 
 // The string pages, in each language of the application (English, German), and the application
 // editor's also in one the application does not list (French; the control's page offers only the
@@ -649,5 +997,19 @@ INSTANTIATE_TEST_SUITE_P(XmlFixturePages, StringPageRoundTrip,
                          [](const testing::TestParamInfo<StringCase>& info) {
                              return std::string(info.param.page) + info.param.language;
                          });
+
+// The look page where looks of equal values meet, on the shipped panel skin: the title label of
+// each skin names one of two such looks ("Label.Title" and "Label.Title.2x"), and an edit that
+// draws as the loaded look again, or differs from it in the text's font alone, which a skin file
+// does not keep, must not put the other in its place. The knob's look page beside it: an image
+// part with a mask, a colorizer and an alpha modifier.
+INSTANTIATE_TEST_SUITE_P(LooksOfEqualValues, OneInputRoundTrip,
+                         testing::Values(OneInputCase{"PanelSkin", "Panel/Panel/Skin", nullptr, 0,
+                                                      "mainControl/viewDevice/labelProductName", "looklist"},
+                                         OneInputCase{"PanelSkinLarge", "Panel/Panel/Skin", nullptr, 1,
+                                                      "mainControl/viewDevice/labelProductName", "looklist"},
+                                         OneInputCase{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr,
+                                                      0, "mainControl/knobLevel", "looklist"}),
+                         [](const testing::TestParamInfo<OneInputCase>& info) { return std::string(info.param.name); });
 }
 }

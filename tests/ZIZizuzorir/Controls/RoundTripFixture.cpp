@@ -94,11 +94,12 @@ std::string FirstDifference(const std::string& before, const std::string& after)
 // A folder whose loaded values lie outside the inputs' ranges, made from the control edit
 // dialog's fixture: a frame docking a named part with a named gradient, each past the limits of
 // the offsets, extents and points, an alpha modifier above 1 and a mask; integer and real create
-// parameters at the ends of what they hold; client offsets on the wrong side of their edges and
-// past their bounds, text edges relative past 1 and absolute past the inputs' limits, alignments
-// past 1, layout values past the panels' boxes, strings holding backslashes (a literal
-// backslash-n and backslash-t among them), line feeds, tabs and a carriage return, and fonts
-// absent, present and not inherited, also on a top-level control.
+// parameters at both ends of what they hold and a real of more decimals than its box shows, a
+// string one of line feeds and a tab, a flag in capitals; client offsets on the wrong side of
+// their edges and past their bounds, text edges relative past 1 and absolute past the inputs'
+// limits, alignments past 1, layout values past the panels' boxes, strings holding backslashes (a
+// literal backslash-n and backslash-t among them), line feeds, tabs and a carriage return, and
+// fonts absent, present and not inherited, also on a top-level control.
 void PlantValuesOutsideTheRanges(const fs::path& folder)
 {
     const fs::path file = folder / "AppSkins/Application.dsc";
@@ -157,7 +158,12 @@ void PlantValuesOutsideTheRanges(const fs::path& folder)
                 child["font"] = Json{{"inheritsFromParent", false}, {"family", "Nowhere Sans"}, {"size", 0.05}};
                 child["createParams"] = Json::parse(R"([{"id": "PATH", "type": "string", "value": "C:\\a\\n"},
                     {"id": "COUNT", "type": "integer", "value": "2147483647"},
-                    {"id": "SCALE", "type": "real", "value": "1e+300"}])");
+                    {"id": "SCALE", "type": "real", "value": "1e+300"},
+                    {"id": "FLOOR", "type": "integer", "value": "-2147483648"},
+                    {"id": "DEPTH", "type": "real", "value": "-1e+300"},
+                    {"id": "FINE", "type": "real", "value": "0.123456789"},
+                    {"id": "LINES", "type": "string", "value": "one\ntwo\tthree\r\n"},
+                    {"id": "FLAG", "type": "bool", "value": "TRUE"}])");
                 Json& x = child.at("layout").at("xPlacement");
                 x["position"]["anchor"] = 2.0;
                 x["position"]["relOffset"] = 1.5;

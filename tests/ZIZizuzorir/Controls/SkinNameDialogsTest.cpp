@@ -3,12 +3,17 @@
 // editor skin's or another skin's full name) and the rename dialog (its options, its title, its
 // OK judged on every change of the new name with the reason shown, and its read-back), each made
 // from the shipped editor skin.
+#include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/Controls/AddEditAppSkinDlg.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/RenameSkinDlg.h"
+#include "ZIZizuzorir/Controls/Panel.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "tests/ZIZizuzorir/Controls/EditorDialogFixture.h"
 #include "tests/support/Gui/ModalDriver.h"
+
+#include <filesystem>
+#include <fstream>
 
 // A namespace of its own: the test files of one program are compiled together.
 namespace SkinNameDialogTests
@@ -16,6 +21,7 @@ namespace SkinNameDialogTests
 using namespace EditorTests;
 using TestSupport::Gui::ModalDriver;
 using Texts = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 StringArrayT ToArray(const Texts& texts)
 {
@@ -379,6 +385,41 @@ TEST_F(RenameDialog, OkIsEnabledOnlyForANameNotInUse)
         TypeNewName(c.typed);
         EXPECT_EQ(OkEnabled(), c.enabled) << c.kind << " \"" << c.typed << '"';
         EXPECT_EQ(TextAt(dialog, u"labelReason").empty(), c.enabled) << c.kind << " \"" << c.typed << '"';
+    }
+}
+
+// A new class name is judged against the classes the export generates for the others: the one
+// the program registered for a class (the panel's ControlPanel.MainControl is LMainControl) and
+// the class list's hand-edited "C++ Class", not only "L" and the name made an identifier.
+TEST_F(RenameDialog, ANewClassClashesWithTheClassesTheOthersAreGeneratedAs)
+{
+    ASSERT_EQ(app->factory->RegisterControlCreateFunction(StringW(u"Test.Registered"), &LControl::Create<LPanel>,
+                                                          StringW(u"LMainControl")),
+              S_OK);
+    fs::create_directories(skinFolder / "AppSkins");
+    std::ofstream(skinFolder / "AppSkins/Application.classes")
+        << R"({"version": 1, "classes": [{"Name": "Test.Listed", "C++ Class": "LDevicePage", "C++ Base Class": "LPanel"}]})";
+    const struct
+    {
+        const char* typed;
+        const char* reason; // "" when OK is enabled
+    } cases[] = {
+        {"MainControl", "Its generated code is refused: class \"Test.Registered\" makes the same class LMainControl."},
+        {"DevicePage", "Its generated code is refused: class \"Test.Listed\" makes the same class LDevicePage."},
+        {"maincontrol", "Its generated code is refused: class \"Test.Registered\" makes a skeleton of the same file "
+                        "name, letter case ignored."},
+        // Neither is generated as "L" and its name made an identifier.
+        {"Test_Registered", ""},
+        {"Test_Listed", ""},
+    };
+    for (const auto& c : cases)
+    {
+        dialog->SetCurrentSkin(StringW(u"Control Class"), StringW(u"Beta"),
+                               ToArray({"Test.Registered", "Test.Listed", "Beta"}));
+        TypeNewName("seed");
+        TypeNewName(c.typed);
+        EXPECT_EQ(OkEnabled(), *c.reason == 0) << c.typed;
+        EXPECT_EQ(TextAt(dialog, u"labelReason"), c.reason) << c.typed;
     }
 }
 
