@@ -212,49 +212,6 @@ protected:
         }
     }
 
-    // Changes the input once: a number stepped (up unless it stands at its top), a button
-    // clicked, a list's next item picked (the one before at its end). False when it cannot.
-    static bool Change(const RCPtr<LControl>& input)
-    {
-        if (!input || !input->IsEnabled(true) || !input->IsDisplayed(1))
-            return false;
-        if (auto* button = dynamic_cast<LButton*>(input.Get()))
-        {
-            button->SetChecked(!IsButtonChecked(*button));
-            return true;
-        }
-        if (auto* list = dynamic_cast<LComboBox*>(input.Get()))
-        {
-            const int32_t count = list->GetListBox() ? list->GetListBox()->GetItemCount() : 0;
-            const int32_t at = list->GetSelectedIndex();
-            if (count < 2)
-                return false;
-            list->SetSelectedIndex(at + 1 < count ? at + 1 : at - 1);
-            return true;
-        }
-        auto& number = dynamic_cast<LNumericUpDown&>(*input);
-        const double value = number.GetMappedValue();
-        const double step = number.GetIncrement() > 0 ? number.GetIncrement() : 1;
-        const double top = number.NormalizedToValue(1), bottom = number.NormalizedToValue(0);
-        const double to = value + step <= top ? value + step : value - step;
-        if (to < bottom || to > top)
-            return false;
-        number.SetValue(number.ValueToNormalized(to));
-        return true;
-    }
-
-    // The input as it was: a button clicked again, a list's item picked again, a number given
-    // back the value it held.
-    static void Undo(const RCPtr<LControl>& input, double held, int32_t heldItem)
-    {
-        if (auto* button = dynamic_cast<LButton*>(input.Get()))
-            button->SetChecked(!IsButtonChecked(*button));
-        else if (auto* list = dynamic_cast<LComboBox*>(input.Get()))
-            list->SetSelectedIndex(heldItem);
-        else
-            input->SetValue(held);
-    }
-
     MessageBoxAnswers boxes{IDOK};
     std::string loaded;
     std::map<std::string, std::string> untouched;
@@ -282,10 +239,9 @@ TEST_P(ApplicationRoundTrip, EachFontInputOfEachSkinChangedAloneChangesThatSkins
         {
             const std::string what = Narrow(skinRows->GetItemText(0, row)) + " " + name;
             const RCPtr<LControl> input = PartAt<LControl>(fontPanel, name);
-            const double held = input ? input->GetValue() : 0;
-            auto* list = dynamic_cast<LComboBox*>(input.Get());
-            const int32_t heldItem = list ? list->GetSelectedIndex() : -1;
-            if (!Change(input))
+            const double held = HeldValue(input);
+            const StringW heldText = input ? input->GetText() : StringW();
+            if (!ChangeInputOnce(input))
                 continue;
             ++changed;
             // A button may stand for nothing the skin's font stores (where the font inherits
@@ -297,7 +253,7 @@ TEST_P(ApplicationRoundTrip, EachFontInputOfEachSkinChangedAloneChangesThatSkins
             {
                 EXPECT_EQ(why, "") << what;
             }
-            Undo(input, held, heldItem);
+            PutInputBack(input, held, heldText);
             ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK) << what;
             const std::map<std::string, std::string> undone = ReadFolder(skinFolder / "AppSkins");
             if (undone == untouched)

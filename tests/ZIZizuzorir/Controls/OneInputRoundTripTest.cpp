@@ -152,19 +152,6 @@ std::string SkinChosen(const ReadDump& loaded, const ReadDump& exported)
     return "nothing changed choosing a skin";
 }
 
-// Steps the number once: up unless it stands at its top. False when it cannot move.
-bool Step(LNumericUpDown& number)
-{
-    const double value = number.GetMappedValue();
-    const double step = number.GetIncrement() > 0 ? number.GetIncrement() : 1;
-    const double top = number.NormalizedToValue(1), bottom = number.NormalizedToValue(0);
-    const double to = value + step <= top ? value + step : value - step;
-    if (to < bottom || to > top)
-        return false;
-    number.SetValue(number.ValueToNormalized(to));
-    return true;
-}
-
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -410,62 +397,6 @@ protected:
         return switched;
     }
 
-    // Changes the input once: a number stepped (up unless it stands at its top), a button
-    // clicked, the entry after the chosen one chosen (the one before at the end of the list), a
-    // text's last character typed over. False when it cannot change, or does not show: a row the
-    // panel collapsed, for a value the part or look shown does not have.
-    static bool Change(const RCPtr<LControl>& input)
-    {
-        if (!input || !input->IsEnabled(true) || !input->IsDisplayed(1))
-            return false;
-        if (auto* button = dynamic_cast<LButton*>(input.Get()))
-        {
-            button->SetChecked(!IsButtonChecked(*button));
-            return true;
-        }
-        if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
-        {
-            const int32_t count = choice->GetListBox() ? choice->GetListBox()->GetItemCount() : 0;
-            const int32_t from = choice->GetSelectedIndex();
-            const int32_t to = from + 1 < count ? from + 1 : from - 1;
-            if (to < 0 || to == from)
-                return false;
-            choice->SetSelectedIndex(to);
-            return true;
-        }
-        if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
-        {
-            // A hexadecimal digit, which every text box of the pages takes.
-            const std::u16string text = box->GetText().GetString();
-            const std::u16string typed =
-                text.substr(0, text.size() - !text.empty()) + (text.empty() || text.back() != u'0' ? u"0" : u"1");
-            box->ReplaceText(StringW(typed.c_str()), false);
-            box->Validate();
-            return true;
-        }
-        return Step(dynamic_cast<LNumericUpDown&>(*input));
-    }
-
-    // The input as it was: a button clicked again, a number given back the value it held, the
-    // entry chosen again (a text shown with no entry chosen cannot be), the text typed again.
-    static void Undo(const RCPtr<LControl>& input, double held, const StringW& heldText)
-    {
-        if (auto* button = dynamic_cast<LButton*>(input.Get()))
-            button->SetChecked(!IsButtonChecked(*button));
-        else if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
-        {
-            if (held >= 0)
-                choice->SetSelectedIndex(int32_t(held));
-        }
-        else if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
-        {
-            box->ReplaceText(heldText, false);
-            box->Validate();
-        }
-        else
-            input->SetValue(held);
-    }
-
     // Why the export does not show what the input changed alone must show: empty when it does.
     static std::string Judged(const std::string& name, const RCPtr<LControl>& input, const ReadDump& loaded,
                               const ReadDump& exported, bool rebased)
@@ -606,10 +537,9 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
                 const std::string& name = inputs[at];
                 const std::string what = skin + " " + c.control + " slot " + std::to_string(slot) + " " + name;
                 const RCPtr<LControl> input = PartAt<LControl>(dialog, name);
-                auto* choice = dynamic_cast<LComboBox*>(input.Get());
-                const double held = choice ? choice->GetSelectedIndex() : input ? input->GetValue() : 0;
+                const double held = HeldValue(input);
                 const StringW heldText = input ? input->GetText() : StringW();
-                if (!Change(input))
+                if (!ChangeInputOnce(input))
                     continue;
                 ++changed;
                 dialog->RequestUpdate(false);
@@ -617,7 +547,7 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
                 const ReadDump exported(Dump(skinFolder));
                 EXPECT_EQ(Judged(name, input, loaded, exported, rebased), "") << what;
                 const bool isNumber = dynamic_cast<LNumericUpDown*>(input.Get()) != nullptr;
-                Undo(input, held, heldText);
+                PutInputBack(input, held, heldText);
                 dialog->RequestUpdate(false);
                 ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK) << what;
                 const std::map<std::string, std::string> undone = ReadFolder(skinFolder / "AppSkins");
@@ -773,7 +703,7 @@ protected:
         {
             const RCPtr<LNumericUpDown> number = dialog.GetPart<LNumericUpDown>(
                 type->GetSelectedIndex() == 1 ? u"numericUpDownParamValueInt" : u"numericUpDownParamValueReal");
-            return number && Step(*number);
+            return number && StepNumber(*number);
         }
         case 3:
         {

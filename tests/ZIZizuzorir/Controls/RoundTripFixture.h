@@ -5,6 +5,7 @@
 // in the order of its tree, and the folders compared.
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
+#include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 #include "tests/support/Gui/GuiTest.h"
@@ -47,6 +48,12 @@ struct WalkedControl
 // The descriptor and its descendants, in the order of the tree, `where` naming them by path.
 void CollectControls(const RCPtr<LControlDescriptor>& descriptor, StringArrayT path, const std::string& where,
                      std::vector<WalkedControl>& controls);
+
+// An input of an editor page changed once as a user would and put back.
+bool StepNumber(LNumericUpDown& number);
+bool ChangeInputOnce(const RCPtr<LControl>& input);
+double HeldValue(const RCPtr<LControl>& input);
+void PutInputBack(const RCPtr<LControl>& input, double held, const StringW& heldText);
 
 class EditorRoundTrip : public TestSupport::Gui::GuiTest
 {
