@@ -579,7 +579,7 @@ int32_t LFontSelectionPanel::OnChildValueChange(const RCPtr<LNotificationDistrib
             mRelative->SetChecked(false);
             ShowSize(Inherited().size);
         }
-        else if (byUser && mOverridden->mSize > 0)
+        else if (byUser && mOverridden->mSize != 0)
         {
             mRelative->SetChecked(mOverridden->mSizeIsRelative);
             ShowSize(mOverridden->mSize);

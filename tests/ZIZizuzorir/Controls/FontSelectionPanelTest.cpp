@@ -392,23 +392,26 @@ TEST_F(FontSelectionPanel, AnOverrideSwitchedOffAndOnAgainGivesBackTheValueItHel
 {
     const char* const buttons[] = {"buttonOverrideFontName", "buttonOverrideFontStyle", "buttonOverrideFontSize",
                                    "buttonOverrideXTextOverflow", "buttonOverrideYTextOverflow"};
-    const RCPtr<LFontDescriptor> loaded =
-        Font(u"Nowhere Sans", 5, 200.0f, true, kTextOverflowExpand, kTextOverflowExpand);
-    for (bool fromParent : {false, true})
-    {
-        ASSERT_EQ(font->SetFontDescriptor(loaded, application, parent, fromParent), S_OK);
-        for (const char* button : buttons)
+    // A relative size, and a size below 0, which the font takes as set.
+    for (const RCPtr<LFontDescriptor>& loaded :
+         {Font(u"Nowhere Sans", 5, 200.0f, true, kTextOverflowExpand, kTextOverflowExpand),
+          Font(u"Nowhere Sans", 5, -12.5f, false, kTextOverflowExpand, kTextOverflowExpand)})
+        for (bool fromParent : {false, true})
         {
-            SCOPED_TRACE(std::string(button) + (fromParent ? " from the parent" : " from the application"));
-            Toggle(Button(button), false);
-            bool inherits = false;
-            EXPECT_NE(Describe(ReadBack(inherits)), Describe(loaded)) << "switched off";
-            Toggle(Button(button), true);
-            EXPECT_EQ(Describe(ReadBack(inherits)), Describe(loaded));
-            EXPECT_EQ(inherits, fromParent);
+            ASSERT_EQ(font->SetFontDescriptor(loaded, application, parent, fromParent), S_OK);
+            for (const char* button : buttons)
+            {
+                SCOPED_TRACE(std::string(button) + (fromParent ? " from the parent" : " from the application") +
+                             ", size " + std::to_string(loaded->mSize));
+                Toggle(Button(button), false);
+                bool inherits = false;
+                EXPECT_NE(Describe(ReadBack(inherits)), Describe(loaded)) << "switched off";
+                Toggle(Button(button), true);
+                EXPECT_EQ(Describe(ReadBack(inherits)), Describe(loaded));
+                EXPECT_EQ(inherits, fromParent);
+            }
+            EXPECT_EQ(Selected(*Box("comboBoxFont")), "Nowhere Sans");
         }
-        EXPECT_EQ(Selected(*Box("comboBoxFont")), "Nowhere Sans");
-    }
 
     Box("comboBoxStyle")->SetSelectedIndex(7);
     Toggle(Button("buttonOverrideFontStyle"), false);
