@@ -470,10 +470,9 @@ TEST_F(FontSelectionPanel, LoadingReportsNothingAndEachChangeOfTheUserReports)
 // edit, and after its override is switched off and on again.
 TEST_F(FontSelectionPanel, AStyleOrOverflowOutsideItsListReadsBackAsLoaded)
 {
-    const RCPtr<LFontDescriptor> cases[] = {Font(u"Arial", 99, 12.0f, false, 0, 0),
-                                            Font(u"Arial", 17, 12.0f, false, 0, 0),
-                                            Font(u"Arial", 0, 12.0f, false, 77, 0),
-                                            Font(u"Arial", 0, 12.0f, false, 0, -7)};
+    const RCPtr<LFontDescriptor> cases[] = {
+        Font(u"Arial", 99, 12.0f, false, 0, 0), Font(u"Arial", 17, 12.0f, false, 0, 0),
+        Font(u"Arial", 0, 12.0f, false, 77, 0), Font(u"Arial", 0, 12.0f, false, 0, -7)};
     for (const RCPtr<LFontDescriptor>& loaded : cases)
     {
         SCOPED_TRACE(Describe(loaded));
@@ -484,7 +483,8 @@ TEST_F(FontSelectionPanel, AStyleOrOverflowOutsideItsListReadsBackAsLoaded)
         RCPtr<LFontDescriptor> expected = loaded->Clone();
         expected->mSize = 13.0f;
         EXPECT_EQ(Describe(ReadBack(inherits)), Describe(expected)) << "the size edited";
-        for (const char* button : {"buttonOverrideFontStyle", "buttonOverrideXTextOverflow", "buttonOverrideYTextOverflow"})
+        for (const char* button :
+             {"buttonOverrideFontStyle", "buttonOverrideXTextOverflow", "buttonOverrideYTextOverflow"})
         {
             Toggle(Button(button), false);
             Toggle(Button(button), true);
