@@ -138,6 +138,18 @@ HRESULT LControlFactory::LoadFromXmlSkins(const StringW& source, int32_t languag
                          descriptor->mFont, stringTable, controls ? *controls : RCPtrArray<LControlDescriptor>());
         skins.Add(appSkin);
     }
+    // The skin editor's own skin, when its file lies in the skin tree, as a JSON description
+    // gets it: the editor opens on an XML skin too.
+    bool hasEditorSkin = false;
+    for (uint32_t i = 0; i < skins.GetCount(); ++i)
+        hasEditorSkin = hasEditorSkin || (*skins.GetAt(i))->GetName().IsEditorSkin();
+    RCPtr<LAppSkin> editorSkin;
+    std::string unread;
+    if (!hasEditorSkin && mJsonStore.LoadEditorSkin(editorSkin, unread) == 0)
+        skins.Add(editorSkin);
+    else if (!unread.empty())
+        mPassedOver.push_back(unread + " (skin " + StringW(AppSkinName::kEditorSkinName).ToNarrow().GetString() +
+                              " left out)");
     // The JSON reader's refusal, for skins of two classes that share a skin name.
     mXmlSkinsError = DescribeFullNameTwins(skins);
     if (!mXmlSkinsError.empty())

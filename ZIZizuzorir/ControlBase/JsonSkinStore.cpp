@@ -24,6 +24,17 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
     return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error, passedOver, skinsLeftOut);
 }
 
+HRESULT JsonSkinStore::LoadEditorSkin(RCPtr<LAppSkin>& out, std::string& unread) const
+{
+    JsonSkinReader::FileCache cache;
+    std::string error;
+    const HRESULT result = JsonSkinReader::LoadAppSkinFile(
+        out, mRootFolder, StringW(AppSkinName::kEditorSkinName) + StringW(u".appskin"), cache, &error);
+    if (result < 0 && error != JsonSkinReader::kAppSkinFileNotFound)
+        unread = error;
+    return result;
+}
+
 HRESULT JsonSkinStore::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor, const StringW& name,
                                                  std::string* failure,
                                                  const std::map<std::string, std::string>* alongside)

@@ -35,6 +35,11 @@ public:
                                       std::string* error = nullptr, std::vector<std::string>* passedOver = nullptr,
                                       std::vector<std::string>* skinsLeftOut = nullptr) const;
 
+    // The skin editor's own skin from its file below the root ("Framework.Skinning.appskin"), for
+    // a description that does not hold it: 0 and `out` set; E_FAIL without such a file, and also
+    // when the file is there but does not read, the reason then in `unread`.
+    HRESULT LoadEditorSkin(RCPtr<LAppSkin>& out, std::string& unread) const;
+
     // Writes the description `name` with its skin files into the root folder (JsonSkinWriter),
     // and the string-id header with them: 0, or 1 when the header was up to date already (it is
     // then left untouched); E_FAIL, with the reason logged and, when given, in `failure`. Every

@@ -146,6 +146,18 @@ void LAppEditDlg::ShowSkinFont(const RCPtr<LAppSkin>& skin)
     // font for the next edit to write into this skin.
     RCPtr<LFontDescriptor> font = skin->GetFont() ? skin->GetFont() : LFontDescriptor::Create();
     mFontPanel->SetFontDescriptor(font, SystemFontDescriptor(), nullptr, false);
+    OfferOnlySkinFontInputs();
+}
+
+void LAppEditDlg::OfferOnlySkinFontInputs()
+{
+    // A skin's font holds a family, a size and a style alone: the inputs for what it cannot hold
+    // (a relative size, the text overflows) are not offered, so that no edit shows in the
+    // running windows that the export then drops.
+    for (const WCHAR* name : {u"buttonIsRelative", u"buttonOverrideXTextOverflow", u"comboBoxXTextOverflow",
+                              u"buttonOverrideYTextOverflow", u"comboBoxYTextOverflow"})
+        if (const RCPtr<LControl> input = mFontPanel->GetChildControl(StringW(name)))
+            input->SetEnabled(false);
 }
 
 void LAppEditDlg::BuildGotoChildMenu(const RCPtr<LAppSkin>& skin)
@@ -239,6 +251,8 @@ int32_t LAppEditDlg::OnFontPanelChanged(const RCPtr<LNotificationDistributor>&, 
         bool inherits = false;
         mFontPanel->GetFontDescriptor(font, inherits);
         skin->SetFont(font ? font->Clone() : LFontDescriptor::Create());
+        // The size's override turned on offers a relative size again.
+        OfferOnlySkinFontInputs();
         ApplyChange();
     });
     return 1;

@@ -129,6 +129,7 @@ private:
     // The skin at the application's current skin index; null outside the list.
     RCPtr<LAppSkin> CurrentSkin() const;
     void ShowSkinFont(const RCPtr<LAppSkin>& skin);
+    void OfferOnlySkinFontInputs();
     void BuildGotoChildMenu(const RCPtr<LAppSkin>& skin);
     // The texts an export of the edited description would write, by file.
     std::map<std::string, std::string> ExportTexts() const;

@@ -496,7 +496,8 @@ HRESULT LFontSelectionPanel::SetFontDescriptor(const RCPtr<LFontDescriptor>& des
 
     // The range of the earlier load goes, unless this one needs it.
     mSizeBox->SetValueRange(kMinSize, kMaxSize, 0);
-    bool size = descriptor->mSize > 0;
+    // A size below 0 is set as well (the font takes it), and kept until it is edited.
+    bool size = descriptor->mSize != 0;
     mOverrideSize->SetChecked(size);
     mSizeBox->SetEnabled(size);
     ShowSize(size ? descriptor->mSize : inherited.size);

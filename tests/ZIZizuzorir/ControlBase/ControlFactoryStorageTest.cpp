@@ -1,8 +1,8 @@
 // The control factory's skin storage: the JSON description read from the skin source root or
 // the source, the XML storage asked only when that fails (with the source, never the root),
 // the storage kind, the UI language and the current skin after a load, the XML skins turned
-// into application skins with their string tables, saving refused without a root, and the
-// string tables the factory hands out.
+// into application skins with their string tables (and the editor's own skin from its file),
+// saving refused without a root, and the string tables the factory hands out.
 #include "ZIZizuzorir/Application/FrameworkStringTable.h"
 #include "ZIZizuzorir/ControlBase/Control.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace DescriptorTests;
 namespace fs = std::filesystem;
@@ -205,6 +207,54 @@ TEST_F(ControlFactoryStorageTest, XmlSkinsOfOneFullNameAreRefusedWithTheReason)
     EXPECT_NE(factory->GetLoadError().find("XML skins: skins Main and MAIN have one full name"), std::string::npos)
         << factory->GetLoadError();
     standIn->skinDescriptors.Clear();
+}
+
+// The skin editor's own skin comes from its file in the skin source tree, as a description's
+// does, when the XML skins have none of its name: a file that does not read is named.
+TEST_F(ControlFactoryStorageTest, XmlSkinsGetTheEditorsSkinFromItsFileInTheSkinSourceTree)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file; // null: none
+        std::vector<std::string> skins;
+        std::string passedOver;
+    };
+    const Case cases[] = {
+        {"a file that reads", "{}", {"Main", "Framework.Skinning"}, ""},
+        {"a file that does not read", "not json", {"Main"}, "Framework.Skinning.appskin"},
+        {"no file", nullptr, {"Main"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path root = mFolders / "xml";
+        fs::remove_all(root);
+        fs::create_directories(root / "SharedComponents/Skins");
+        if (c.file)
+            std::ofstream(root / "SharedComponents/Skins/Framework.Skinning.appskin") << c.file;
+        Make(root.string(), root.string());
+        RCPtr<LControlDescriptor> skinHolder(new LControlDescriptor(W(u""), W(u""), W(u""), W(u"")));
+        skinHolder->SetSkinDescriptor(new LSkinDescriptor(W(u"Main"), W(u""), nullptr));
+        standIn->skinDescriptors.Add(skinHolder);
+        standIn->stringTablesResult = 0;
+        standIn->skinsResult = 0;
+        ASSERT_EQ(0, factory->LoadApplicationDescriptor(StringW(root.string().c_str()), 9)) << factory->GetLoadError();
+        EXPECT_EQ(LControlFactory::kStorageXml, factory->GetStorageKind());
+        std::vector<std::string> skins;
+        const RCPtrArray<LAppSkin>& loaded = factory->GetApplicationDescriptor()->GetSkins();
+        for (uint32_t i = 0; i < loaded.GetCount(); ++i)
+            skins.push_back((*loaded.GetAt(i))->GetName().mName.ToNarrow().GetString());
+        EXPECT_EQ(skins, c.skins);
+        std::string passedOver;
+        for (const std::string& file : factory->GetPassedOverFiles())
+            passedOver += file;
+        if (c.passedOver.empty())
+            EXPECT_EQ(passedOver, "");
+        else
+            EXPECT_NE(passedOver.find(c.passedOver), std::string::npos) << passedOver;
+        standIn->skinDescriptors.Clear();
+    }
 }
 
 TEST_F(ControlFactoryStorageTest, SavingWithoutASkinSourceRootWritesNothing)

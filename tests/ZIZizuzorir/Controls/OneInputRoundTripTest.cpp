@@ -33,7 +33,6 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/MessagePump.h"
 #include "tests/support/Gui/ModalDriver.h"
-#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +50,6 @@ namespace EditorTests
 namespace
 {
 namespace fs = std::filesystem;
-
-// The description the skin tool dumps of the folder, without its first line (the storage kind).
-std::string Dump(const fs::path& folder)
-{
-    const TestSupport::ProgramResult dump =
-        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", folder.string()});
-    EXPECT_EQ(dump.ExitCode, 0) << folder << "\n" << dump.Errors;
-    return dump.Output.substr(std::min(dump.Output.size(), dump.Output.find('\n') + 1));
-}
 
 // A dump read back: the lines of the skins' trees, and the looks, parts, colorizers and
 // non-client lists they name, by kind and name.
@@ -160,19 +150,6 @@ std::string SkinChosen(const ReadDump& loaded, const ReadDump& exported)
                    : "\"" + loaded.tree[i] + "\" became \"" + exported.tree[i] + "\" choosing a skin";
     }
     return "nothing changed choosing a skin";
-}
-
-// Steps the number once: up unless it stands at its top. False when it cannot move.
-bool Step(LNumericUpDown& number)
-{
-    const double value = number.GetMappedValue();
-    const double step = number.GetIncrement() > 0 ? number.GetIncrement() : 1;
-    const double top = number.NormalizedToValue(1), bottom = number.NormalizedToValue(0);
-    const double to = value + step <= top ? value + step : value - step;
-    if (to < bottom || to > top)
-        return false;
-    number.SetValue(number.ValueToNormalized(to));
-    return true;
 }
 
 size_t Count(const std::string& text, const std::string& part)
@@ -420,62 +397,6 @@ protected:
         return switched;
     }
 
-    // Changes the input once: a number stepped (up unless it stands at its top), a button
-    // clicked, the entry after the chosen one chosen (the one before at the end of the list), a
-    // text's last character typed over. False when it cannot change, or does not show: a row the
-    // panel collapsed, for a value the part or look shown does not have.
-    static bool Change(const RCPtr<LControl>& input)
-    {
-        if (!input || !input->IsEnabled(true) || !input->IsDisplayed(1))
-            return false;
-        if (auto* button = dynamic_cast<LButton*>(input.Get()))
-        {
-            button->SetChecked(!IsButtonChecked(*button));
-            return true;
-        }
-        if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
-        {
-            const int32_t count = choice->GetListBox() ? choice->GetListBox()->GetItemCount() : 0;
-            const int32_t from = choice->GetSelectedIndex();
-            const int32_t to = from + 1 < count ? from + 1 : from - 1;
-            if (to < 0 || to == from)
-                return false;
-            choice->SetSelectedIndex(to);
-            return true;
-        }
-        if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
-        {
-            // A hexadecimal digit, which every text box of the pages takes.
-            const std::u16string text = box->GetText().GetString();
-            const std::u16string typed =
-                text.substr(0, text.size() - !text.empty()) + (text.empty() || text.back() != u'0' ? u"0" : u"1");
-            box->ReplaceText(StringW(typed.c_str()), false);
-            box->Validate();
-            return true;
-        }
-        return Step(dynamic_cast<LNumericUpDown&>(*input));
-    }
-
-    // The input as it was: a button clicked again, a number given back the value it held, the
-    // entry chosen again (a text shown with no entry chosen cannot be), the text typed again.
-    static void Undo(const RCPtr<LControl>& input, double held, const StringW& heldText)
-    {
-        if (auto* button = dynamic_cast<LButton*>(input.Get()))
-            button->SetChecked(!IsButtonChecked(*button));
-        else if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
-        {
-            if (held >= 0)
-                choice->SetSelectedIndex(int32_t(held));
-        }
-        else if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
-        {
-            box->ReplaceText(heldText, false);
-            box->Validate();
-        }
-        else
-            input->SetValue(held);
-    }
-
     // Why the export does not show what the input changed alone must show: empty when it does.
     static std::string Judged(const std::string& name, const RCPtr<LControl>& input, const ReadDump& loaded,
                               const ReadDump& exported, bool rebased)
@@ -554,7 +475,8 @@ void OpenEditDialog(int32_t skinRow, const std::string& at, std::string& skin, R
 void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
 {
     const OneInputCase& c = GetParam();
-    ReadDump loaded(Dump(skinFolder));
+    const std::string loadedText = Dump(skinFolder);
+    ReadDump loaded(loadedText);
     MessageBoxAnswers boxes(IDOK);
     std::string skin;
     RCPtr<LControlEditDlg> dialog;
@@ -562,6 +484,13 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
     // The export of the loaded folder, untouched, which each undone change must write again.
     ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
     std::map<std::string, std::string> untouched = ReadFolder(skinFolder / "AppSkins");
+    if (fs::exists(skinFolder / "Skins.xml"))
+    {
+        // What an XML skin's first export writes otherwise is where the edits start from.
+        const std::string exported = Dump(skinFolder);
+        ASSERT_EQ(XmlFirstExportDifference(loadedText, exported), "") << "the untouched export";
+        loaded = ReadDump(exported);
+    }
     ASSERT_EQ(DescriptionChange(loaded, ReadDump(Dump(skinFolder))).OneValueChanged(), "nothing changed")
         << "the untouched export";
 
@@ -608,10 +537,9 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
                 const std::string& name = inputs[at];
                 const std::string what = skin + " " + c.control + " slot " + std::to_string(slot) + " " + name;
                 const RCPtr<LControl> input = PartAt<LControl>(dialog, name);
-                auto* choice = dynamic_cast<LComboBox*>(input.Get());
-                const double held = choice ? choice->GetSelectedIndex() : input ? input->GetValue() : 0;
+                const double held = HeldValue(input);
                 const StringW heldText = input ? input->GetText() : StringW();
-                if (!Change(input))
+                if (!ChangeInputOnce(input))
                     continue;
                 ++changed;
                 dialog->RequestUpdate(false);
@@ -619,7 +547,7 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
                 const ReadDump exported(Dump(skinFolder));
                 EXPECT_EQ(Judged(name, input, loaded, exported, rebased), "") << what;
                 const bool isNumber = dynamic_cast<LNumericUpDown*>(input.Get()) != nullptr;
-                Undo(input, held, heldText);
+                PutInputBack(input, held, heldText);
                 dialog->RequestUpdate(false);
                 ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK) << what;
                 const std::map<std::string, std::string> undone = ReadFolder(skinFolder / "AppSkins");
@@ -674,6 +602,8 @@ std::vector<OneInputCase> AllOneInputCases()
                   "mainControl/caption"),
         PageCases("SkinToolFixture", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl"),
         {{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr, 0, "mainControl/knobLevel", "layout"}},
+        PageCases("XmlFixture", "tests/Programs/SkinTool/XmlFixture", nullptr, 0, "mainControl"),
+        {{"XmlFixtureLabel", "tests/Programs/SkinTool/XmlFixture", nullptr, 0, "mainControl/labelTitle", "layout"}},
         {{"PanelSkin", "Panel/Panel/Skin", nullptr, 0, "mainControl/viewDevice/labelProductName", "layout"}},
     };
     std::vector<OneInputCase> all;
@@ -773,7 +703,7 @@ protected:
         {
             const RCPtr<LNumericUpDown> number = dialog.GetPart<LNumericUpDown>(
                 type->GetSelectedIndex() == 1 ? u"numericUpDownParamValueInt" : u"numericUpDownParamValueReal");
-            return number && Step(*number);
+            return number && StepNumber(*number);
         }
         case 3:
         {
@@ -865,11 +795,16 @@ StringW Ascii(const std::string& text)
     return StringW(wide.c_str());
 }
 
+constexpr char kXmlFixture[] = "tests/Programs/SkinTool/XmlFixture";
+
 struct StringCase
 {
     const char* page; // "control" or "application"
     const char* language;
     int32_t lcid;
+    // A skin folder of its own (the XML fixture, whose tables hold English and German), else the
+    // control edit dialog's fixture offering German.
+    const char* folder = nullptr;
 };
 
 void PrintTo(const StringCase& c, std::ostream* out)
@@ -882,8 +817,11 @@ class StringPageRoundTrip : public EditorRoundTrip, public testing::WithParamInt
 protected:
     void SetUp() override
     {
-        StartOn("tests/ZIZizuzorir/Controls/ControlEditFixture",
-                [](const fs::path& folder) { OfferGerman(folder / "AppSkins/Application.dsc"); });
+        if (GetParam().folder)
+            StartOn(GetParam().folder, nullptr);
+        else
+            StartOn("tests/ZIZizuzorir/Controls/ControlEditFixture",
+                    [](const fs::path& folder) { OfferGerman(folder / "AppSkins/Application.dsc"); });
     }
 
     // OK in the entry dialog of the selected row, with `text` (null: as shown).
@@ -977,6 +915,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, StringPageRoundTrip,
                                          StringCase{"application", "English", 9},
                                          StringCase{"application", "German", 7},
                                          StringCase{"application", "French", 12}),
+                         [](const testing::TestParamInfo<StringCase>& info) {
+                             return std::string(info.param.page) + info.param.language;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(XmlFixturePages, StringPageRoundTrip,
+                         testing::Values(StringCase{"application", "English", 9, kXmlFixture},
+                                         StringCase{"application", "German", 7, kXmlFixture},
+                                         StringCase{"application", "French", 12, kXmlFixture},
+                                         StringCase{"control", "English", 9, kXmlFixture}),
                          [](const testing::TestParamInfo<StringCase>& info) {
                              return std::string(info.param.page) + info.param.language;
                          });

@@ -3,19 +3,27 @@
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
+#include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/EditorInputs.h"
+#include "ZIZizuzorir/Controls/ListBox.h"
+#include "ZIZizuzorir/Controls/TextBox.h"
 #include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/MessagePump.h"
 #include "tests/support/Gui/TestWindow.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace EditorTests
 {
@@ -34,6 +42,42 @@ std::map<std::string, std::string> ReadFolder(const fs::path& folder)
                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
     return files;
+}
+
+std::string Dump(const fs::path& folder)
+{
+    const TestSupport::ProgramResult dump =
+        TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-skin"), {"dump", folder.string()});
+    EXPECT_EQ(dump.ExitCode, 0) << folder << "\n" << dump.Errors;
+    return dump.Output.substr(std::min(dump.Output.size(), dump.Output.find('\n') + 1));
+}
+
+std::string XmlFirstExportDifference(const std::string& loaded, const std::string& exported)
+{
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> kept;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("image ", 0) != 0)
+                kept.push_back(line);
+        return kept;
+    };
+    const std::vector<std::string> a = lines(loaded), b = lines(exported);
+    if (a.size() != b.size())
+        return "other numbers of lines: " + FirstDifference(loaded, exported);
+    const std::string clip = " overflow 0 0", unset = " overflow -1 -1";
+    const auto endsWith = [](const std::string& line, const std::string& end) {
+        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    };
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const bool name = i == 0 && a[i].rfind("application ", 0) == 0 && b[i].rfind("application ", 0) == 0;
+        const bool skinFont = a[i].rfind("  font ", 0) == 0 && endsWith(a[i], clip) && endsWith(b[i], unset) &&
+                              a[i].substr(0, a[i].size() - clip.size()) == b[i].substr(0, b[i].size() - unset.size());
+        if (a[i] != b[i] && !name && !skinFont)
+            return "\"" + a[i] + "\" became \"" + b[i] + "\"";
+    }
+    return std::string();
 }
 
 // The first line where two texts part, with its number, for a message.
@@ -218,5 +262,81 @@ void EditorRoundTrip::Close(const RCPtr<LControlEditDlg>& dialog)
 {
     dialog->Close();
     dialog->ReleaseInternalReferences();
+}
+
+// Steps the number once: up unless it stands at its top. False when it cannot move.
+bool StepNumber(LNumericUpDown& number)
+{
+    const double value = number.GetMappedValue();
+    const double step = number.GetIncrement() > 0 ? number.GetIncrement() : 1;
+    const double top = number.NormalizedToValue(1), bottom = number.NormalizedToValue(0);
+    const double to = value + step <= top ? value + step : value - step;
+    if (to < bottom || to > top)
+        return false;
+    number.SetValue(number.ValueToNormalized(to));
+    return true;
+}
+
+// Changes the input once: a number stepped (up unless it stands at its top), a button
+// clicked, the entry after the chosen one chosen (the one before at the end of the list), a
+// text's last character typed over. False when it cannot change, or does not show: a row the
+// panel collapsed, for a value the part or look shown does not have.
+bool ChangeInputOnce(const RCPtr<LControl>& input)
+{
+    if (!input || !input->IsEnabled(true) || !input->IsDisplayed(1))
+        return false;
+    if (auto* button = dynamic_cast<LButton*>(input.Get()))
+    {
+        button->SetChecked(!IsButtonChecked(*button));
+        return true;
+    }
+    if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
+    {
+        const int32_t count = choice->GetListBox() ? choice->GetListBox()->GetItemCount() : 0;
+        const int32_t from = choice->GetSelectedIndex();
+        const int32_t to = from + 1 < count ? from + 1 : from - 1;
+        if (to < 0 || to == from)
+            return false;
+        choice->SetSelectedIndex(to);
+        return true;
+    }
+    if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
+    {
+        // A hexadecimal digit, which every text box of the pages takes.
+        const std::u16string text = box->GetText().GetString();
+        const std::u16string typed =
+            text.substr(0, text.size() - !text.empty()) + (text.empty() || text.back() != u'0' ? u"0" : u"1");
+        box->ReplaceText(StringW(typed.c_str()), false);
+        box->Validate();
+        return true;
+    }
+    return StepNumber(dynamic_cast<LNumericUpDown&>(*input));
+}
+
+// The input as it was: a button clicked again, a number given back the value it held, the
+// entry chosen again (a text shown with no entry chosen cannot be), the text typed again.
+void PutInputBack(const RCPtr<LControl>& input, double held, const StringW& heldText)
+{
+    if (auto* button = dynamic_cast<LButton*>(input.Get()))
+        button->SetChecked(!IsButtonChecked(*button));
+    else if (auto* choice = dynamic_cast<LComboBox*>(input.Get()))
+    {
+        if (held >= 0)
+            choice->SetSelectedIndex(int32_t(held));
+    }
+    else if (auto* box = dynamic_cast<LTextBox*>(input.Get()))
+    {
+        box->ReplaceText(heldText, false);
+        box->Validate();
+    }
+    else
+        input->SetValue(held);
+}
+
+// What the input holds before a change, for PutInputBack: a list's chosen entry, else its value.
+double HeldValue(const RCPtr<LControl>& input)
+{
+    auto* choice = dynamic_cast<LComboBox*>(input.Get());
+    return choice ? choice->GetSelectedIndex() : input ? input->GetValue() : 0;
 }
 }

@@ -5,6 +5,7 @@
 // in the order of its tree, and the folders compared.
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/Controls/ControlEditDlg.h"
+#include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "tests/ZIZizuzorir/Controls/EditorSkinFixture.h"
 #include "tests/ZIZizuzorir/Controls/ScrollingParts.h"
 #include "tests/support/Gui/GuiTest.h"
@@ -18,6 +19,16 @@ namespace EditorTests
 {
 // Every file below the folder by its relative path, with its bytes.
 std::map<std::string, std::string> ReadFolder(const std::filesystem::path& folder);
+
+// The description the skin tool dumps of the folder, without its first line (the storage kind).
+std::string Dump(const std::filesystem::path& folder);
+
+// Why the dump of a folder's first export differs from the dump of the XML skin it was loaded
+// from in more than what the JSON description stores otherwise: the application's name (an XML
+// skin's is the source it was loaded from), a skin font's text overflow (which a skin font of the
+// JSON description does not hold) and the images listed (the XML documents' against the
+// folders'). Empty when it does not.
+std::string XmlFirstExportDifference(const std::string& loaded, const std::string& exported);
 
 // The first line where two texts part, with its number, for a message.
 std::string FirstDifference(const std::string& before, const std::string& after);
@@ -37,6 +48,12 @@ struct WalkedControl
 // The descriptor and its descendants, in the order of the tree, `where` naming them by path.
 void CollectControls(const RCPtr<LControlDescriptor>& descriptor, StringArrayT path, const std::string& where,
                      std::vector<WalkedControl>& controls);
+
+// An input of an editor page changed once as a user would and put back.
+bool StepNumber(LNumericUpDown& number);
+bool ChangeInputOnce(const RCPtr<LControl>& input);
+double HeldValue(const RCPtr<LControl>& input);
+void PutInputBack(const RCPtr<LControl>& input, double held, const StringW& heldText);
 
 class EditorRoundTrip : public TestSupport::Gui::GuiTest
 {
