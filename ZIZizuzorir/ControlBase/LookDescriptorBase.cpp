@@ -89,9 +89,12 @@ bool LLookDescriptorBase::IsEquivalent(const LLookDescriptorBase* other) const
 bool LLookDescriptorBase::DrawsAs(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
                                   const RCPtr<LLookTextDescriptor>& textDescriptor) const
 {
+    // The fonts aside on both sides: a base the editor built may hold one too.
     const RCPtr<LLookDescriptorBase> drawn(
         new LLookDescriptorBase(StringW(), clientPart, nonClientList, WithoutFont(textDescriptor)));
-    return IsEquivalent(drawn.Get());
+    const RCPtr<LLookDescriptorBase> self(
+        new LLookDescriptorBase(StringW(), mClientPart, mNonClientList, WithoutFont(mTextDescriptor)));
+    return self->IsEquivalent(drawn.Get());
 }
 
 RCPtr<LLookTextDescriptor> LLookDescriptorBase::WithoutFont(const RCPtr<LLookTextDescriptor>& textDescriptor)

@@ -395,8 +395,12 @@ int32_t LControlEditDlg::OnCopyTextDescriptor(const RCPtr<LNotificationDistribut
                 list = look->mNonClientList;
             else if (list == empty)
                 list = nullptr;
-            RCPtr<LLookDescriptorBase> base =
-                LLookDescriptorBase::FindOrCreate(look->mClientPart ? look->mClientPart : client, list, text);
+            const RCPtr<LDockedPart>& copiedClient = look->mClientPart ? look->mClientPart : client;
+            // A look that draws with the text already, its font aside, which a skin file does not
+            // keep, keeps its base: the registry may hold others of its values under other names.
+            RCPtr<LLookDescriptorBase> base = look->mBase->DrawsAs(copiedClient, list, text)
+                                                  ? look->mBase
+                                                  : LLookDescriptorBase::FindOrCreate(copiedClient, list, text);
             copy = base ? LLookDescriptor::Create(base) : nullptr;
             if (copy)
                 copy->SetParts(look->mClientPart, look->mNonClientList, look->mTextDescriptor);

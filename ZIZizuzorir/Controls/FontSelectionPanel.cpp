@@ -268,6 +268,15 @@ bool IsInstalledFamily(const StringW& name)
 {
     return gInstalledFamilyTest ? gInstalledFamilyTest(name) : EnumerateInstalledFontFamilies(name);
 }
+
+// The entry the box selects; `held` while it selects none, as it shows a value loaded outside
+// its list (a style of other bits, an overflow of no kind), which the author wrote and the user
+// has not replaced.
+int32_t ShownOr(const LComboBox& box, int32_t held)
+{
+    const int32_t shown = box.GetSelectedIndex();
+    return shown >= 0 ? shown : held;
+}
 }
 
 const WCHAR* const LFontSelectionPanel::kStyleNames[kStyleCount] = {
@@ -513,14 +522,16 @@ HRESULT LFontSelectionPanel::GetFontDescriptor(RCPtr<LFontDescriptor>& descripto
     if (mOverrideName->IsOn())
         descriptor->mFamily = ShownFamily();
     if (mOverrideStyle->IsOn())
-        descriptor->mStyle = mStyleBox->GetSelectedIndex();
+        descriptor->mStyle = ShownOr(*mStyleBox, mOverridden->mStyle);
     if (mOverrideSize->IsOn())
     {
         descriptor->mSize = float(mSize.Read(*mSizeBox));
         descriptor->mSizeIsRelative = mRelative->IsOn();
     }
-    descriptor->mXOverflow = mOverrideXOverflow->IsOn() ? mXOverflowBox->GetSelectedIndex() : kTextOverflowNotSet;
-    descriptor->mYOverflow = mOverrideYOverflow->IsOn() ? mYOverflowBox->GetSelectedIndex() : kTextOverflowNotSet;
+    descriptor->mXOverflow =
+        mOverrideXOverflow->IsOn() ? ShownOr(*mXOverflowBox, mOverridden->mXOverflow) : kTextOverflowNotSet;
+    descriptor->mYOverflow =
+        mOverrideYOverflow->IsOn() ? ShownOr(*mYOverflowBox, mOverridden->mYOverflow) : kTextOverflowNotSet;
     return S_OK;
 }
 
@@ -557,7 +568,7 @@ int32_t LFontSelectionPanel::OnChildValueChange(const RCPtr<LNotificationDistrib
         if (!on)
         {
             if (byUser)
-                mOverridden->mStyle = mStyleBox->GetSelectedIndex();
+                mOverridden->mStyle = ShownOr(*mStyleBox, mOverridden->mStyle);
             mStyleBox->SetSelectedIndex(Inherited().style);
         }
         else if (byUser && mOverridden->mStyle != -1)
@@ -595,7 +606,7 @@ int32_t LFontSelectionPanel::OnChildValueChange(const RCPtr<LNotificationDistrib
         if (!on)
         {
             if (byUser)
-                mOverridden->mXOverflow = mXOverflowBox->GetSelectedIndex();
+                mOverridden->mXOverflow = ShownOr(*mXOverflowBox, mOverridden->mXOverflow);
             mXOverflowBox->SetSelectedIndex(mApplicationXOverflow);
         }
         else if (byUser && mOverridden->mXOverflow != kTextOverflowNotSet)
@@ -607,7 +618,7 @@ int32_t LFontSelectionPanel::OnChildValueChange(const RCPtr<LNotificationDistrib
         if (!on)
         {
             if (byUser)
-                mOverridden->mYOverflow = mYOverflowBox->GetSelectedIndex();
+                mOverridden->mYOverflow = ShownOr(*mYOverflowBox, mOverridden->mYOverflow);
             mYOverflowBox->SetSelectedIndex(mApplicationYOverflow);
         }
         else if (byUser && mOverridden->mYOverflow != kTextOverflowNotSet)

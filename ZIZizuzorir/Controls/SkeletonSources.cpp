@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace VX::SkinUtils
 {
@@ -47,8 +48,22 @@ bool IsFrameworkClass(const std::string& className, const StringArrayT& framewor
 // read, is too large or is empty.
 std::string ReadTemplate(const char* name, std::string& failure)
 {
-    const fs::path path =
-        fs::path(JsonSkin::ToUtf8(GetSkinSourceRoot())) / "SharedComponents" / "SkeletonTemplates" / name;
+    // Nothing is read through a link below the skin folder: whoever can write the folder could
+    // plant one to a file only the user running the generator may read, whose bytes the
+    // skeletons would then copy into the folder.
+    fs::path path = JsonSkin::ToUtf8(GetSkinSourceRoot());
+    fs::path walked;
+    for (const char* part : {"SharedComponents", "SkeletonTemplates", name})
+    {
+        path /= part;
+        walked /= part;
+        struct stat status = {};
+        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+        {
+            failure = walked.string() + ": a link; nothing is read through a link below the skin folder";
+            return std::string();
+        }
+    }
     std::vector<uint8_t> bytes;
     std::string reason;
     if (!ReadRegularFile(JsonSkin::ToWide(path.string()), kMaxTemplateBytes, bytes, reason))

@@ -292,7 +292,9 @@ TEST(SkinGenerate, ATemplateThatIsNoFileOfATemplatesSizeIsRefusedNamingItAndWrit
         {"a FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
          "a FIFO, not a regular file"},
         {"a folder", [](const fs::path& file) { fs::create_directory(file); }, "a folder, not a regular file"},
-        {"a loop of links", [](const fs::path& file) { fs::create_symlink(file, file); }, "a loop of links"},
+        // A link is not followed at all: it could lead to a file only the user may read.
+        {"a loop of links", [](const fs::path& file) { fs::create_symlink(file, file); },
+         "a link; nothing is read through a link below the skin folder"},
         {"a sparse file of 2 GiB",
          [](const fs::path& file) {
              std::ofstream(file, std::ios::binary).close();

@@ -1,7 +1,8 @@
 // `tolvar-skin generate` and `save` with a folder below the skin folder that they write into made a
 // link to a folder outside it, as whoever can write a shared skin folder could plant one: each
 // refuses, naming the link, and writes nothing, there or outside. A link in a written file's own
-// place is replaced, not followed, and the skin folder's own path may run through links.
+// place is replaced, not followed, and the skin folder's own path may run through links. Nor does
+// `generate` read a skeleton template through a link there.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/LinkedFolder.h"
@@ -115,6 +116,42 @@ TEST(SkinLinks, ALinkInAFilesPlaceIsReplacedAndTheSkinFoldersOwnPathMayRunThroug
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place))) << "the link was kept";
         std::ifstream kept(outside, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    }
+}
+
+// A skeleton template, or a folder on the way to it, that is a link is not read: a link to a file
+// only the user running the generator may read would copy its bytes into the skeletons, in a
+// folder others can read. The run fails naming the link and writes no byte of the file.
+TEST(SkinLinks, ATemplateReachedThroughALinkIsNotRead)
+{
+    const fs::path header = "SharedComponents/SkeletonTemplates/HeaderTemplate.h";
+    int index = 0;
+    for (const fs::path& link : {header, header.parent_path(), header.parent_path().parent_path()})
+    {
+        SCOPED_TRACE(link.string());
+        const fs::path work = fs::path(TestSupport::MachineRoot()) / ("template-link-" + std::to_string(index++));
+        const fs::path root = SkinFolder(work / "skin", "generate");
+        // What the link stands for moves out of the skin folder, the header's template given
+        // private bytes.
+        const fs::path moved = work / "private";
+        fs::rename(root / link, moved);
+        std::ofstream(link == header ? moved : moved / header.lexically_relative(link), std::ios::app)
+            << "// private bytes\n";
+        fs::create_symlink(moved, root / link);
+
+        const auto result = SkinTool(Arguments("generate", root));
+        EXPECT_EQ(result.ExitCode, 1) << result.Errors;
+        EXPECT_NE(result.Errors.find(link.string() + ": a link; nothing is read through a link below the skin folder"),
+                  std::string::npos)
+            << result.Errors;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file() && !entry.is_symlink())
+            {
+                std::ifstream file(entry.path(), std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}).find("private bytes"),
+                          std::string::npos)
+                    << entry.path();
+            }
     }
 }
 }

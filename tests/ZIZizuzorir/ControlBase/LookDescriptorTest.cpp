@@ -229,4 +229,30 @@ TEST_F(LookRegistry, OverridesDrawingAsTheBaseKeepItNotItsNamedTwin)
     EXPECT_EQ(look->GetDrawnBase(), LLookDescriptorBase::FindOrCreate(otherClient, nullptr, text))
         << "another client part: the look of what it draws, without the font";
 }
+
+// A base made in the editor may hold a text font of its own (a look built from a panel whose font
+// was edited); overrides differing from it in that font alone draw as it too, as a skin file
+// keeps neither font: the base, not another look of its values.
+TEST_F(LookRegistry, OverridesDifferingFromABaseWithAFontInTheFontAloneKeepTheBase)
+{
+    RCPtr<LVisualPartDescriptor> ink = ColorPart({1, 1, 1, 1}, {1, 1});
+    TextPlacement placement;
+    placement.mAlignY = 0.5f;
+    LFontDescriptor italic;
+    italic.mStyle = 2;
+    RCPtr<LLookTextDescriptor> text(new LLookTextDescriptor(placement, ink, nullptr));
+    RCPtr<LLookTextDescriptor> italicText(new LLookTextDescriptor(placement, ink, &italic));
+    RCPtr<LLookDescriptorBase> named = LLookDescriptorBase::RegisterNamed(StringW(u"Plain"), client, nullptr, text);
+    RCPtr<LLookDescriptorBase> edited = LLookDescriptorBase::FindOrCreate(client, nullptr, italicText);
+    ASSERT_TRUE(named && edited && named != edited);
+
+    EXPECT_TRUE(edited->DrawsAs(client, nullptr, text));
+    EXPECT_TRUE(edited->DrawsAs(client, nullptr, italicText));
+    EXPECT_FALSE(edited->DrawsAs(otherClient, nullptr, text));
+
+    RCPtr<LLookDescriptor> look = LLookDescriptor::Create(edited);
+    ASSERT_TRUE(look);
+    look->SetParts(nullptr, nullptr, text);
+    EXPECT_EQ(look->GetDrawnBase(), edited) << "a text differing in its font alone";
+}
 }

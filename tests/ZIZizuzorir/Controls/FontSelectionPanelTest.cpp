@@ -468,6 +468,34 @@ TEST_F(FontSelectionPanel, LoadingReportsNothingAndEachChangeOfTheUserReports)
 
 // A test skin that places the font panel under a dialog named as the application editor, the
 // panel's record carrying the application editor's three button texts.
+// A style or an overflow loaded outside its box's list (a style of other bits, an overflow of no
+// kind), which the box shows as no entry, reads back as loaded: untouched, after another value's
+// edit, and after its override is switched off and on again.
+TEST_F(FontSelectionPanel, AStyleOrOverflowOutsideItsListReadsBackAsLoaded)
+{
+    const RCPtr<LFontDescriptor> cases[] = {
+        Font(u"Arial", 99, 12.0f, false, 0, 0), Font(u"Arial", 17, 12.0f, false, 0, 0),
+        Font(u"Arial", 0, 12.0f, false, 77, 0), Font(u"Arial", 0, 12.0f, false, 0, -7)};
+    for (const RCPtr<LFontDescriptor>& loaded : cases)
+    {
+        SCOPED_TRACE(Describe(loaded));
+        ASSERT_EQ(font->SetFontDescriptor(loaded, application, parent, false), S_OK);
+        bool inherits = true;
+        EXPECT_EQ(Describe(ReadBack(inherits)), Describe(loaded)) << "untouched";
+        SizeBox()->SetText(StringW(u"13"));
+        RCPtr<LFontDescriptor> expected = loaded->Clone();
+        expected->mSize = 13.0f;
+        EXPECT_EQ(Describe(ReadBack(inherits)), Describe(expected)) << "the size edited";
+        for (const char* button :
+             {"buttonOverrideFontStyle", "buttonOverrideXTextOverflow", "buttonOverrideYTextOverflow"})
+        {
+            Toggle(Button(button), false);
+            Toggle(Button(button), true);
+            EXPECT_EQ(Describe(ReadBack(inherits)), Describe(expected)) << button << " switched off and on";
+        }
+    }
+}
+
 class FontSelectionPanelInTheApplicationEditor : public FontSelectionPanel
 {
 protected:

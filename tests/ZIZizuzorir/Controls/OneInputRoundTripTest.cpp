@@ -941,5 +941,68 @@ INSTANTIATE_TEST_SUITE_P(LooksOfEqualValues, OneInputRoundTrip,
                                          OneInputCase{"SkinToolFixtureKnob", "tests/Programs/SkinTool/Fixture", nullptr,
                                                       0, "mainControl/knobLevel", "looklist"}),
                          [](const testing::TestParamInfo<OneInputCase>& info) { return std::string(info.param.name); });
+
+// Copying a look's text to every look of the control, from the look tab or the overrides tab,
+// with nothing edited or with the text's font edited alone, which a skin file does not keep:
+// every look already holds that text, so the export is the loaded description, each slot naming
+// its own look and not another of the same values ("Label.Title" in place of the large skin's
+// "Label.Title.2x").
+struct CopyTextCase
+{
+    const char* name;
+    int32_t skinRow;
+    int32_t tab; // 0 the look tab, 1 the overrides tab
+    bool fontEdited;
+};
+
+void PrintTo(const CopyTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CopyTextRoundTrip : public EditorRoundTrip, public testing::WithParamInterface<CopyTextCase>
+{
+protected:
+    void SetUp() override { StartOn("Panel/Panel/Skin", nullptr); }
+};
+
+TEST_P(CopyTextRoundTrip, CopyingTheTextEveryLookHoldsChangesNothing)
+{
+    const CopyTextCase& c = GetParam();
+    const ReadDump loaded(Dump(skinFolder));
+    MessageBoxAnswers boxes(IDOK);
+    std::string skin;
+    RCPtr<LControlEditDlg> dialog;
+    ASSERT_NO_FATAL_FAILURE(OpenEditDialog(c.skinRow, "mainControl/viewDevice/labelProductName", skin, dialog));
+    ASSERT_EQ(PartAt<LTabControl>(dialog, "tabControl")->SelectTab(StringW(u"looklist")), S_OK);
+    PartAt<LTabControl>(dialog, "tabControl/pageHolder/looklist/tabControl")->SelectTabAt(c.tab);
+    const std::string panel = std::string("tabControl/pageHolder/looklist/tabControl/pageHolder/") +
+                              (c.tab == 0 ? "originalLook" : "overrideLook") + "/panelTextDescriptor/";
+    if (c.fontEdited)
+    {
+        const std::string font = panel + "panelEditTextDescriptor/font/";
+        const RCPtr<LButton> overrideStyle = PartAt<LButton>(dialog, font + "buttonOverrideFontStyle");
+        const RCPtr<LComboBox> style = PartAt<LComboBox>(dialog, font + "comboBoxStyle");
+        ASSERT_TRUE(overrideStyle && style);
+        overrideStyle->SetChecked(true);
+        style->SetSelectedIndex(style->GetSelectedIndex() == 1 ? 2 : 1);
+    }
+    const RCPtr<LButton> copy = PartAt<LButton>(dialog, panel + "panelHeader/buttonCopyToAllOtherLooks");
+    ASSERT_TRUE(copy);
+    copy->Distribute(LNotification::Create(u"NID_LEFT_CLICK", nullptr));
+    dialog->RequestUpdate(false);
+    ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_EQ(DescriptionChange(loaded, ReadDump(Dump(skinFolder))).OneValueChanged(), "nothing changed") << skin;
+    Close(dialog);
+    for (const auto& [text, caption] : boxes.asked)
+        ADD_FAILURE() << "a box \"" << caption << "\": " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelSkins, CopyTextRoundTrip,
+                         testing::Values(CopyTextCase{"LargeLook", 1, 0, false},
+                                         CopyTextCase{"LargeOverrides", 1, 1, false},
+                                         CopyTextCase{"LargeLookFont", 1, 0, true},
+                                         CopyTextCase{"SmallLookFont", 0, 0, true}),
+                         [](const testing::TestParamInfo<CopyTextCase>& info) { return std::string(info.param.name); });
 }
 }
