@@ -530,9 +530,10 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
             }
             CollectInputs(pageControl, page, inputs, which);
             // Under the sanitizers, which check the memory of the same paths many times slower,
-            // every fourth input: the plain build changes each.
-            const size_t stride = TestSupport::kSanitizedBuild ? 4 : 1;
-            for (size_t at = 0; at < inputs.size(); at += stride)
+            // every sixteenth input, from another one on each slot and tab: the plain build
+            // changes each.
+            const size_t stride = TestSupport::kSanitizedBuild ? 16 : 1;
+            for (size_t at = size_t(slot * tabCount + tab) % stride; at < inputs.size(); at += stride)
             {
                 const std::string& name = inputs[at];
                 const std::string what = skin + " " + c.control + " slot " + std::to_string(slot) + " " + name;
