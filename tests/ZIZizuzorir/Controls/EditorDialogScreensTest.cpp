@@ -257,6 +257,14 @@ protected:
             return "(not drawn)";
         return Narrow(label->GetText());
     }
+    // OK clicked on a refused entry: the dialog stays open, and the reason it shows.
+    static std::string ReasonOkShows(const RCPtr<LDialog>& dialog, ControlInput& input)
+    {
+        if (!input.Click("buttonOK"))
+            return "(no OK button)";
+        EXPECT_EQ(ModalDriver::ModalDialog(), dialog) << "still open";
+        return ShownReason(dialog);
+    }
 
     static constexpr uint32_t kWindowFace = 0xFFF3F4F6u;
 };
@@ -378,9 +386,7 @@ TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
         ASSERT_TRUE(input.Click("textBoxSkinSuffixes"));
         ASSERT_TRUE(input.Type("night"));
         EXPECT_EQ(ShownReason(shown), "(not drawn)");
-        ASSERT_TRUE(input.Click("buttonOK"));
-        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
-        EXPECT_EQ(ShownReason(shown), "\"Framework.Skinning\" is the editor's own skin.");
+        EXPECT_EQ(ReasonOkShows(shown, input), "\"Framework.Skinning\" is the editor's own skin.");
         ASSERT_TRUE(input.Click("textBoxSkinName"));
         shown->GetPart<LTextBox>(u"textBoxSkinName")->SelectRange(0, -1);
         ASSERT_TRUE(input.Type("standard--large"));
@@ -388,9 +394,7 @@ TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
         shown->GetPart<LTextBox>(u"textBoxSkinSuffixes")->SelectRange(0, -1);
         ASSERT_TRUE(input.Key(VK_BACK, true));
         ASSERT_TRUE(input.Key(VK_BACK, false));
-        ASSERT_TRUE(input.Click("buttonOK"));
-        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
-        EXPECT_EQ(ShownReason(shown), "Another skin's full name is standard--large.");
+        EXPECT_EQ(ReasonOkShows(shown, input), "Another skin's full name is standard--large.");
     });
 
     RCPtr<LAddEditStringTableEntryDlg> entryDialog =
@@ -400,9 +404,7 @@ TEST_F(DialogScreens, ARefusedOkSaysWhyInTheDialog)
         ControlInput input = RealInput(shown);
         ASSERT_TRUE(input.Click("comboTextBoxStringTableEntryID/textBox"));
         ASSERT_TRUE(input.Type("label x"));
-        ASSERT_TRUE(input.Click("buttonOK"));
-        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
-        EXPECT_EQ(ShownReason(shown), "Only letters, digits, \"_\", \".\" and \"-\".");
+        EXPECT_EQ(ReasonOkShows(shown, input), "Only letters, digits, \"_\", \".\" and \"-\".");
     });
 
     RCPtr<LAddEditControlDlg> childDialog = Make<LAddEditControlDlg>(u"dialogAddEditChildControl");
@@ -487,10 +489,9 @@ TEST_F(DialogScreens, ALongReasonWrapsWholeInsideTheDialog)
         ControlInput input = RealInput(shown);
         ASSERT_TRUE(input.Click("comboTextBoxStringTableEntryID/textBox"));
         ASSERT_TRUE(input.Type("label.edit.string.table.entry"));
-        ASSERT_TRUE(input.Click("buttonOK"));
-        EXPECT_EQ(ModalDriver::ModalDialog(), shown) << "still open";
-        EXPECT_EQ(ShownReason(shown), "The id would be SID_LABEL_EDIT_STRING_TABLE_ENTRY in StringTables.h, as "
-                                      "LABEL_EDIT_STRING_TABLE_ENTRY is.");
+        EXPECT_EQ(ReasonOkShows(shown, input),
+                  "The id would be SID_LABEL_EDIT_STRING_TABLE_ENTRY in StringTables.h, as "
+                  "LABEL_EDIT_STRING_TABLE_ENTRY is.");
         expectShownWhole(shown, 2);
     });
 }
