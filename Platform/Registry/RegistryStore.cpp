@@ -264,12 +264,6 @@ bool CallerWritesStoreIn(const std::string& folder)
     return geteuid() == 0 || stat(folder.c_str(), &info) != 0 || info.st_uid == geteuid();
 }
 
-// The store's file and its side files (SQLite's log, its index and a rollback journal, each of
-// which SQLite reads and plays back as part of the store) are their writer's alone: a side
-// file of anyone else's (an older installation let the group make them), or what is no file (a
-// link, a FIFO), is removed, and the modes are the writer's. Only the folder's owner or root
-// reaches here, and nobody else can put anything in the folder. ERROR_ACCESS_DENIED when the
-// store itself is someone else's: what they wrote is no store of the machine's.
 // The mode a store file of mode `now` keeps, its writer's being `mode`: rights beyond the
 // writer's are taken away and its readers may read; a store its owner made read-only stays so,
 // and refuses what is written to it.
@@ -278,6 +272,12 @@ mode_t KeptMode(mode_t now, mode_t mode)
     return (now & mode & 07777) | (mode & 0444);
 }
 
+// The store's file and its side files (SQLite's log, its index and a rollback journal, each of
+// which SQLite reads and plays back as part of the store) are their writer's alone: a side
+// file of anyone else's (an older installation let the group make them), or what is no file (a
+// link, a FIFO), is removed, and the modes are the writer's. Only the folder's owner or root
+// reaches here, and nobody else can put anything in the folder. ERROR_ACCESS_DENIED when the
+// store itself is someone else's: what they wrote is no store of the machine's.
 uint32_t KeepStoreFilesOwn(int folder, uid_t owner, mode_t mode)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
