@@ -75,9 +75,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND TOLVAR_SANITIZE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# TOLVAR_WARNINGS_AS_ERRORS: a warning fails the build. tools/test turns it on, so that the tree
-# stays without warnings; it is off by default, so that a newer compiler's new warning does not
-# stop anyone else's build.
+# TOLVAR_WARNINGS_AS_ERRORS: a warning fails the build. tools/build turns it on for every build it
+# makes (tools/run's and tools/test's alike), so that the tree stays without warnings; a build
+# configured by hand leaves it off, so that a newer compiler's new warning stops nobody there.
 option(TOLVAR_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 if(TOLVAR_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
