@@ -159,7 +159,10 @@ function(tolvar_add_test name)
   if(T_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  # Listing a program's tests takes a second but may take far longer on a machine at three times
+  # its processors' load (a network namespace is made first for some); the 5 s CMake gives it by
+  # default then ends the whole CTest run before a test has run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   set_property(GLOBAL APPEND PROPERTY TOLVAR_TEST_TARGETS ${name})
   if("concurrency" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY TOLVAR_CONCURRENCY_TARGETS ${name})
