@@ -166,8 +166,10 @@ VX::RCPtr<LNetworkConnection> LNetworkConnection::Create(uint32_t address, uint1
     }
     else if (type == DatagramAndStream)
     {
+        // Without a port of its own found, the port the hello would name is another's.
         slot0 = new LNetworkSocket(LNetworkSocket::Datagram);
-        slot0->Bind(0, 0, true, nullptr);
+        if (slot0->Bind(0, 0, true, nullptr) != 0)
+            return nullptr;
         std::vector<uint8_t> hello(PairGreeting.begin(), PairGreeting.end());
         uint16_t datagramPort = slot0->GetPort();
         hello.push_back(static_cast<uint8_t>(datagramPort));
@@ -177,9 +179,10 @@ VX::RCPtr<LNetworkConnection> LNetworkConnection::Create(uint32_t address, uint1
         if (!slot1 || ReceivePairReply(*slot1, reply) < 17 ||
             std::memcmp(reply, PairGreeting.data(), PairGreeting.size()) != 0)
             return nullptr;
-        // A 17-byte reply leaves the port's high byte 0.
+        // A 17-byte reply leaves the port's high byte 0. Port 0 names no socket (the socket
+        // layer would take its default port instead).
         uint16_t peerPort = static_cast<uint16_t>(reply[16] | reply[17] << 8);
-        if (slot0->Connect(address, peerPort, true, 0) != 0)
+        if (peerPort == 0 || slot0->Connect(address, peerPort, true, 0) != 0)
             return nullptr;
     }
     return Build(slot0, slot1, type, passes);
@@ -379,6 +382,10 @@ int32_t LNetworkConnection::SendFrame(const VX::RCPtr<LNetworkConnectionSendBuff
 
 int32_t LNetworkConnection::WriteFrame(LNetworkSocket& socket, const void* bytes, int32_t length, int32_t written)
 {
+    // A sender that took the socket before the connection ended (another's frame left half
+    // written, while this one waited for the lock) must not put a frame after that half.
+    if (written == 0 && mSockets[0].Load().Get() != &socket && mSockets[1].Load().Get() != &socket)
+        return NETWORK_SEND_FAILED;
     int32_t sent = 0;
     int32_t result = socket.Send(bytes, length, sent);
     if (result != 0 && socket.GetType() == LNetworkSocket::Stream && written + sent > 0)

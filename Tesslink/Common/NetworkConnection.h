@@ -203,8 +203,9 @@ private:
     void Deliver(const VX::RCPtr<LNetworkConnectionSendBuffer>& message);
     void ReportError(NetworkError code);
     // Writes bytes of a frame, `written` of whose bytes went out before (the socket's lock is
-    // held). A stream that a write leaves part-way through a frame cannot carry another: the
-    // peer would read the next frame's bytes as the rest of this one.
+    // held); a frame is begun only on a socket the connection still carries. A stream that a
+    // write leaves part-way through a frame cannot carry another: the peer would read the next
+    // frame's bytes as the rest of this one.
     int32_t WriteFrame(LNetworkSocket& socket, const void* bytes, int32_t length, int32_t written);
     // Ends the connection as Close does and tells every registration, once: the peer learns it
     // from the end of the stream.

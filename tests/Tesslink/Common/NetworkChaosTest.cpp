@@ -271,16 +271,14 @@ std::vector<Flow> FlowsOf(const Row& row)
     switch (row.mode)
     {
     case Mode::Hold:
-        flows = both(channel, back, row.kind == Kind::Reliable ? 20 : 6, 40000, 64000, row.kind);
-        if (row.kind == Kind::Reliable)
-        {
-            // The acknowledgements share the held stream with large frames.
-            for (auto& flow : flows)
-                flow.minLength = 100, flow.maxLength = 2000;
-            auto stream = both(3, 3, 6, 40000, 64000, Kind::Stream);
-            flows.insert(flows.end(), stream.begin(), stream.end());
-        }
+    {
+        // Two senders on each held stream, and on a reliable row its acknowledgements too.
+        flows = both(4, 4, 6, 40000, 64000, Kind::Stream);
+        auto more = row.kind == Kind::Reliable ? both(channel, back, 20, 100, 2000, row.kind)
+                                               : both(channel, back, 6, 40000, 64000, row.kind);
+        flows.insert(flows.end(), more.begin(), more.end());
         break;
+    }
     case Mode::Split:
         flows = both(channel, back, 10, 16, 200, row.kind);
         break;
@@ -471,7 +469,7 @@ TEST_P(NetworkChaosTest, EveryMessageArrivesOnceWholeInOrderOrBothSidesAreTold)
     if (row.mode == Mode::Hold)
     {
         // Longer than a send waits for room.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
         mProxy->Hold(StreamProxy::ToPeer, false);
         mProxy->Hold(StreamProxy::ToClient, false);
     }
