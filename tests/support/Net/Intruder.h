@@ -1,9 +1,10 @@
 #pragma once
 // A third party on the network, for the network kit's chaos tests: a datagram socket on
 // 127.0.0.2, an address other than both ends' 127.0.0.1, that sends what it likes to a
-// connection's datagram ports.
+// connection's datagram ports, from any number of threads.
 #include "tests/support/Net/NetworkTestKit.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,10 +23,10 @@ public:
         mSent += sent ? 1 : 0;
         return sent;
     }
-    uint32_t Sent() const { return mSent; }
+    uint32_t Sent() const { return mSent.load(); }
 
 private:
     RawPeer mSocket{RawPeer::Datagram};
-    uint32_t mSent = 0;
+    std::atomic<uint32_t> mSent{0};
 };
 }
