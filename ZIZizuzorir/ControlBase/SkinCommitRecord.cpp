@@ -120,8 +120,8 @@ std::optional<SkinCommitRecord> ReadSkinCommitRecord(const fs::path& folder)
         record.Done = state == "done";
         record.Tag = document.at("tag").get<std::string>();
         for (const nlohmann::json& file : document.at("files"))
-            record.Files.push_back({file.at("path").get<std::string>(), file.at("kept").get<bool>(),
-                                    file.at("written").get<bool>()});
+            record.Files.push_back(
+                {file.at("path").get<std::string>(), file.at("kept").get<bool>(), file.at("written").get<bool>()});
         record.Folders = document.at("folders").get<std::vector<std::string>>();
     }
     catch (const nlohmann::json::exception& error)
@@ -140,7 +140,7 @@ std::optional<SkinCommitRecord> ReadSkinCommitRecord(const fs::path& folder)
 void RemoveSkinCommitRecord(const fs::path& folder)
 {
     if (unlink((folder / SkinCommitRecord::kFileName).c_str()) != 0 && errno != ENOENT)
-        throw std::runtime_error(std::string(SkinCommitRecord::kFileName) + ": cannot be removed: " +
-                                 std::strerror(errno));
+        throw std::runtime_error(std::string(SkinCommitRecord::kFileName) +
+                                 ": cannot be removed: " + std::strerror(errno));
 }
 }

@@ -35,6 +35,23 @@ void RemoveLeftTemporaries(const fs::path& file)
             unlink(entry->path().c_str());
 }
 
+// The record removed once nothing `failed` (which is the result then), else kept for the next
+// load or save to try again.
+std::string RemoveRecordUnless(const fs::path& folder, const std::string& failed) noexcept
+{
+    if (!failed.empty())
+        return failed;
+    try
+    {
+        RemoveSkinCommitRecord(folder);
+    }
+    catch (const std::exception& error)
+    {
+        return error.what();
+    }
+    return {};
+}
+
 // Puts back what the record's commit changed, last file first: the files kept aside go back into
 // their places (over the new ones), new files where there was none go, and so do the temporary
 // files beside them, the folders made (when empty) and the record. "" or what could not be put
@@ -55,17 +72,7 @@ std::string PutBack(const fs::path& folder, const SkinCommitRecord& record) noex
     }
     for (auto made = record.Folders.rbegin(); made != record.Folders.rend(); ++made)
         rmdir((folder / *made).c_str());
-    if (!failed.empty())
-        return failed;
-    try
-    {
-        RemoveSkinCommitRecord(folder);
-    }
-    catch (const std::exception& error)
-    {
-        return error.what();
-    }
-    return {};
+    return RemoveRecordUnless(folder, failed);
 }
 
 // Removes what the record's commit, done, kept aside, then the record.
@@ -75,17 +82,7 @@ std::string Finish(const fs::path& folder, const SkinCommitRecord& record) noexc
     for (const SkinCommitRecord::File& file : record.Files)
         if (file.Kept && unlink(record.KeptPath(folder, file).c_str()) != 0 && errno != ENOENT)
             failed += (failed.empty() ? "" : ", ") + file.Path + ": " + std::strerror(errno);
-    if (!failed.empty())
-        return failed;
-    try
-    {
-        RemoveSkinCommitRecord(folder);
-    }
-    catch (const std::exception& error)
-    {
-        return error.what();
-    }
-    return {};
+    return RemoveRecordUnless(folder, failed);
 }
 
 // With the folder locked: finishes or puts back a commit recorded there. Raises when the record
@@ -108,7 +105,8 @@ std::string RecoverLocked(const fs::path& folder)
 }
 }
 
-SkinFolderCommit::SkinFolderCommit(const fs::path& folder) : mFolder(fs::absolute(folder).lexically_normal()), mLock(mFolder)
+SkinFolderCommit::SkinFolderCommit(const fs::path& folder)
+    : mFolder(fs::absolute(folder).lexically_normal()), mLock(mFolder)
 {
     std::string left;
     try

@@ -5,7 +5,6 @@
 // store's page writes) CTest fails the first 8 and 8 more chosen by TOLVAR_IO_FAULT_TABLE_SEED (1
 // by default), and TOLVAR_IO_FAULT_TABLE_ALL=1 fails every one.
 #include "tests/Programs/DataFaults/TableRuns.h"
-#include "tests/support/IoFaults/IoFaults.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +40,8 @@ void RunIoFaultTable(const std::string& name)
                 TestSupport::IoFaultPlan plan;
                 plan.Calls = calls;
                 plan.Nth = nth;
-                plan.Under = path->Folder();
                 plan.Error = error;
-                TestSupport::ProgramResult run;
-                std::string strike;
-                {
-                    TestSupport::InjectedIoFault fault(plan, TestSupport::MachineRoot());
-                    run = path->Run();
-                    strike = fault.Strike();
-                }
+                const auto [run, strike] = RunWithFault(*path, plan);
                 SCOPED_TRACE("the fault: " + (strike.empty() ? "not reached" : strike) + "\nthe run: exit " +
                              std::to_string(run.ExitCode) + "\n" + run.Output + run.Errors);
                 const std::string observed = path->Observe();
@@ -64,9 +56,7 @@ void RunIoFaultTable(const std::string& name)
                         << old << "\nis:\n"
                         << observed;
                 }
-                const TestSupport::ProgramResult again = path->Run();
-                EXPECT_EQ(again.ExitCode, 0) << again.Output << again.Errors;
-                EXPECT_EQ(path->Observe(), whole) << "the run after the fault ends whole";
+                ExpectARunEndsWhole(*path, whole);
                 if (testing::Test::HasFailure())
                     return;
             }

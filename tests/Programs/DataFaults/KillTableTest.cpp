@@ -5,7 +5,6 @@
 // calls and 8 more chosen by TOLVAR_KILL_TABLE_SEED (1 by default); TOLVAR_KILL_TABLE_ALL=1 kills
 // before every call in turn.
 #include "tests/Programs/DataFaults/TableRuns.h"
-#include "tests/support/IoFaults/IoFaults.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -30,22 +29,13 @@ void RunKillTable(const std::string& name)
         TestSupport::IoFaultPlan plan;
         plan.Calls = "any";
         plan.Nth = nth;
-        plan.Under = path->Folder();
         plan.Action = "kill";
-        TestSupport::ProgramResult run;
-        std::string strike;
-        {
-            TestSupport::InjectedIoFault fault(plan, TestSupport::MachineRoot());
-            run = path->Run();
-            strike = fault.Strike();
-        }
+        const auto [run, strike] = RunWithFault(*path, plan);
         SCOPED_TRACE("before " + strike);
         EXPECT_EQ(run.ExitCode, -1) << "the run was killed\n" << run.Output << run.Errors;
         const std::string observed = path->Observe();
         EXPECT_TRUE(observed == old || observed == whole) << "was:\n" << old << "\nis:\n" << observed;
-        const TestSupport::ProgramResult again = path->Run();
-        EXPECT_EQ(again.ExitCode, 0) << again.Output << again.Errors;
-        EXPECT_EQ(path->Observe(), whole) << "the run after the kill ends whole";
+        ExpectARunEndsWhole(*path, whole);
         if (testing::Test::HasFailure())
             return;
     }

@@ -1,6 +1,5 @@
 #include "tests/Programs/DataFaults/TableRuns.h"
 
-#include "tests/support/IoFaults/IoFaults.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +37,23 @@ uint64_t CallsOfAWholeRun(PreparedPaths& paths, const char* calls)
     TestSupport::InjectedIoFault counting(plan, TestSupport::MachineRoot());
     EXPECT_EQ(path->Run().ExitCode, 0);
     return counting.Calls();
+}
+
+FaultedRun RunWithFault(WritePath& path, TestSupport::IoFaultPlan plan)
+{
+    plan.Under = path.Folder();
+    TestSupport::InjectedIoFault fault(plan, TestSupport::MachineRoot());
+    FaultedRun faulted;
+    faulted.Run = path.Run();
+    faulted.Strike = fault.Strike();
+    return faulted;
+}
+
+void ExpectARunEndsWhole(WritePath& path, const std::string& whole)
+{
+    const TestSupport::ProgramResult again = path.Run();
+    EXPECT_EQ(again.ExitCode, 0) << again.Output << again.Errors;
+    EXPECT_EQ(path.Observe(), whole) << "the run after the fault ends whole";
 }
 
 std::set<uint64_t> CallsToFail(uint64_t count, const std::string& seed, const char* allVariable)

@@ -2,6 +2,7 @@
 // What the tables of data under faults share: a whole run's result, the calls a whole run makes,
 // and which of them a table runs its fault at.
 #include "tests/Programs/DataFaults/WritePaths.h"
+#include "tests/support/IoFaults/IoFaults.h"
 
 #include <cstdint>
 #include <set>
@@ -13,6 +14,17 @@ namespace DataFaults
 std::string WholeRun(PreparedPaths& paths, int variant = 0);
 // The calls of the kinds a whole run makes below its folder (IoFaultPlan's kinds).
 uint64_t CallsOfAWholeRun(PreparedPaths& paths, const char* calls);
+
+// One run of the path with the fault of `plan`, counted below the path's folder: the run, and the
+// strike ("" when the run did not reach it).
+struct FaultedRun
+{
+    TestSupport::ProgramResult Run;
+    std::string Strike;
+};
+FaultedRun RunWithFault(WritePath& path, TestSupport::IoFaultPlan plan);
+// A run without a fault, after whatever came before, ends whole.
+void ExpectARunEndsWhole(WritePath& path, const std::string& whole);
 
 // The calls (1 is the first) a table strikes at among `count`: all of up to 16; of more, the
 // first 8 and 8 more chosen by the seed, or all when the variable `allVariable` is "1".

@@ -1,8 +1,8 @@
 // Two writers of one folder or store at once: each one's exit status is true, and afterwards the
 // data is as one whole run of a writer that succeeded leaves it (as it was when both failed),
-// never a mix. First the one held inside its write (before its first rename, or its first write
-// where it renames nothing) while the other runs: the other waits or is refused, naming the
-// holder where the writer locks; then both let go at the same moment, a few rounds.
+// never a mix. First one is held inside its write (between its first renames, or at its first
+// write where it renames nothing) while the other runs: the other waits or is refused, naming the
+// holder where the writer locks; then both are let go at the same moment, a few rounds.
 #include "tests/Programs/DataFaults/TableRuns.h"
 #include "tests/support/IoFaults/IoFaults.h"
 #include "tests/support/TestRoot.h"
@@ -23,8 +23,9 @@ constexpr int kRaces = 4;
 struct Writers
 {
     const char* Name;
-    // The call the first writer is held at.
+    // The call the first writer is held at: the Nth of the kind.
     const char* HeldAt;
+    uint64_t HeldAtNth;
     // Whether a writer refused while the other writes names it ("... (process N)").
     bool NamesTheHolder;
 };
@@ -54,6 +55,7 @@ void RunTwoWritersTable(const Writers& writers)
         const std::string old = path->Observe();
         TestSupport::IoFaultPlan plan;
         plan.Calls = writers.HeldAt;
+        plan.Nth = writers.HeldAtNth;
         plan.Under = path->Folder();
         plan.Action = "hold";
         ProgramResult runs[2];
@@ -96,21 +98,21 @@ void RunTwoWritersTable(const Writers& writers)
 
 TEST(TwoWritersTable, RegistryValue)
 {
-    RunTwoWritersTable({"registry value", "write", false});
+    RunTwoWritersTable({"registry value", "write", 1, false});
 }
 
 TEST(TwoWritersTable, SettingsDocument)
 {
-    RunTwoWritersTable({"settings document", "rename", false});
+    RunTwoWritersTable({"settings document", "rename", 1, false});
 }
 
 TEST(TwoWritersTable, SkinSave)
 {
-    RunTwoWritersTable({"skin save", "rename", true});
+    RunTwoWritersTable({"skin save", "rename", 2, true});
 }
 
 TEST(TwoWritersTable, SkinGenerator)
 {
-    RunTwoWritersTable({"skin generator", "rename", true});
+    RunTwoWritersTable({"skin generator", "rename", 2, true});
 }
 }

@@ -279,8 +279,8 @@ public:
     {
         mManifest = WriteManifest(mRoot, kFunctionId);
         mHost = HostWithPedal("1a2b 00c4 C1 0 driver=none");
-        EXPECT_EQ(RunProgram(BuiltFile("tolvar-reg"), {"--view=32", "set", kCandidates, kFunctionId, "sz", ""}).ExitCode,
-                  0);
+        EXPECT_EQ(
+            RunProgram(BuiltFile("tolvar-reg"), {"--view=32", "set", kCandidates, kFunctionId, "sz", ""}).ExitCode, 0);
     }
     std::string Folder() const override { return mRoot; }
     ProgramResult Run(int) override
@@ -297,7 +297,8 @@ public:
     }
     std::string Observe() override
     {
-        const ProgramResult listed = RunProgram(BuiltFile("tolvar-reg"), {"--view=32", "get", kCandidates, kFunctionId});
+        const ProgramResult listed =
+            RunProgram(BuiltFile("tolvar-reg"), {"--view=32", "get", kCandidates, kFunctionId});
         return std::string(listed.ExitCode == 0 ? "listed" : "struck") + ", driver " +
                ServiceOf(*mHost, kFunctionId + "\\C1");
     }
@@ -354,7 +355,8 @@ private:
     bool mUninstall;
 };
 
-template <class Path> std::unique_ptr<WritePath> Make(const std::string& root)
+template <class Path>
+std::unique_ptr<WritePath> Make(const std::string& root)
 {
     return std::make_unique<Path>(root);
 }
