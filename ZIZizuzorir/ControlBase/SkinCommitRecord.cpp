@@ -18,6 +18,7 @@ namespace
 {
 // A record names every file of one commit; a save writes far fewer.
 constexpr off_t kLargestRecord = off_t(16) << 20;
+constexpr int kDeepestLevel = 3;
 
 [[noreturn]] void Refuse(const std::string& why)
 {
@@ -29,19 +30,26 @@ bool IsTag(const std::string& tag)
     return tag.size() == 12 && tag.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// A path below the folder: relative, of plain names, through no link (`last` says whether the
-// path's own place must be none either, as a folder's).
-void RequirePathBelow(const fs::path& folder, const std::string& text, bool last)
+// A path of plain names below the folder: relative, no "." or "..", nothing empty between slashes.
+void RequireRelative(const std::string& text)
 {
     const fs::path path(text);
-    if (text.empty() || text.find('\0') != std::string::npos || path.is_absolute())
-        Refuse("it names a path outside the folder: " + text);
+    bool plain = !text.empty() && text.find('\0') == std::string::npos && !path.is_absolute();
+    for (const fs::path& part : path)
+        plain = plain && !part.empty() && part != "." && part != "..";
+    if (!plain)
+        Refuse("malformed: it names a path outside the folder: " + text);
+}
+
+// A path below the folder reached through no link (`last`: its own place being none either, as
+// a folder's).
+void RequireNoLink(const fs::path& folder, const std::string& text, bool last)
+{
+    const fs::path path(text);
     fs::path walked = folder;
     size_t parts = std::distance(path.begin(), path.end());
     for (const fs::path& part : path)
     {
-        if (part.empty() || part == "." || part == "..")
-            Refuse("it names a path outside the folder: " + text);
         walked /= part;
         if (--parts == 0 && !last)
             break;
@@ -82,7 +90,7 @@ fs::path SkinCommitRecord::KeptPath(const fs::path& folder, const File& file) co
     return folder / (file.Path + "." + Tag + ".kept");
 }
 
-void WriteSkinCommitRecord(const fs::path& folder, const SkinCommitRecord& record)
+std::string FormatSkinCommitRecord(const SkinCommitRecord& record)
 {
     nlohmann::json files = nlohmann::json::array(), folders = record.Folders;
     for (const SkinCommitRecord::File& file : record.Files)
@@ -92,9 +100,50 @@ void WriteSkinCommitRecord(const fs::path& folder, const SkinCommitRecord& recor
                                      {"tag", record.Tag},
                                      {"files", files},
                                      {"folders", folders}};
+    return document.dump(1, '\t') + "\n";
+}
+
+SkinCommitRecord ParseSkinCommitRecord(const std::string& text)
+{
+    SkinCommitRecord record;
     try
     {
-        StagedTextFile staged((folder / SkinCommitRecord::kFileName).string(), document.dump(1, '\t') + "\n", 0600);
+        // A record nests three levels (its object, the list of files, a file): deeper is no record,
+        // refused as it is read.
+        const nlohmann::json document =
+            nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                if (depth > kDeepestLevel)
+                    Refuse("malformed: nested deeper than a record");
+                return true;
+            });
+        const std::string state = document.at("state").get<std::string>();
+        if (document.at("version").get<int>() != 1 || (state != "pending" && state != "done"))
+            Refuse("a record of another kind");
+        record.Done = state == "done";
+        record.Tag = document.at("tag").get<std::string>();
+        for (const nlohmann::json& file : document.at("files"))
+            record.Files.push_back({file.at("path").get<std::string>(), file.at("kept").get<bool>(),
+                                    file.at("written").get<bool>()});
+        record.Folders = document.at("folders").get<std::vector<std::string>>();
+    }
+    catch (const nlohmann::json::exception& error)
+    {
+        Refuse(std::string("malformed: ") + error.what());
+    }
+    if (!IsTag(record.Tag))
+        Refuse("malformed: the tag " + record.Tag);
+    for (const SkinCommitRecord::File& file : record.Files)
+        RequireRelative(file.Path);
+    for (const std::string& made : record.Folders)
+        RequireRelative(made);
+    return record;
+}
+
+void WriteSkinCommitRecord(const fs::path& folder, const SkinCommitRecord& record)
+{
+    try
+    {
+        StagedTextFile staged((folder / SkinCommitRecord::kFileName).string(), FormatSkinCommitRecord(record), 0600);
         staged.Commit();
     }
     catch (const std::exception& error)
@@ -109,31 +158,11 @@ std::optional<SkinCommitRecord> ReadSkinCommitRecord(const fs::path& folder)
     struct stat status = {};
     if (lstat(path.c_str(), &status) != 0 && errno == ENOENT)
         return std::nullopt;
-    const std::string text = ReadOwnFile(path);
-    SkinCommitRecord record;
-    try
-    {
-        const nlohmann::json document = nlohmann::json::parse(text);
-        const std::string state = document.at("state").get<std::string>();
-        if (document.at("version").get<int>() != 1 || (state != "pending" && state != "done"))
-            Refuse("a record of another kind");
-        record.Done = state == "done";
-        record.Tag = document.at("tag").get<std::string>();
-        for (const nlohmann::json& file : document.at("files"))
-            record.Files.push_back(
-                {file.at("path").get<std::string>(), file.at("kept").get<bool>(), file.at("written").get<bool>()});
-        record.Folders = document.at("folders").get<std::vector<std::string>>();
-    }
-    catch (const nlohmann::json::exception& error)
-    {
-        Refuse(std::string("malformed: ") + error.what());
-    }
-    if (!IsTag(record.Tag))
-        Refuse("malformed: the tag " + record.Tag);
+    SkinCommitRecord record = ParseSkinCommitRecord(ReadOwnFile(path));
     for (const SkinCommitRecord::File& file : record.Files)
-        RequirePathBelow(folder, file.Path, false);
+        RequireNoLink(folder, file.Path, false);
     for (const std::string& made : record.Folders)
-        RequirePathBelow(folder, made, true);
+        RequireNoLink(folder, made, true);
     return record;
 }
 

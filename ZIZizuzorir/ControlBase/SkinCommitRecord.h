@@ -38,6 +38,12 @@ struct SkinCommitRecord
     std::filesystem::path KeptPath(const std::filesystem::path& folder, const File& file) const;
 };
 
+// The record's text, and the record a text holds: raises "... is not taken: malformed: ..." for a
+// text that is no record (nested deeper than a record is, a tag of other than twelve hexadecimal
+// digits, a path that is absolute or holds "." or ".." or nothing between its slashes).
+std::string FormatSkinCommitRecord(const SkinCommitRecord& record);
+SkinCommitRecord ParseSkinCommitRecord(const std::string& text);
+
 // Writes the record into the folder (StagedTextFile). Raises ".skin-commit: failed to write
 // file: ..." with the cause.
 void WriteSkinCommitRecord(const std::filesystem::path& folder, const SkinCommitRecord& record);

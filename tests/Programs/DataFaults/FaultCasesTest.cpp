@@ -144,3 +144,81 @@ TEST(DataFaultCases, AReplacementTheHostCannotRememberLeavesThePedalAndNamesTheC
     EXPECT_NE(host.Ask("device USB\\VID_1A2B&PID_00C4\\R1").find("\nservice usbaudio"), std::string::npos);
 }
 }
+
+// A save killed between its renames is put back by the next load of the folder: the dump reads
+// the old description, and nothing of the cut commit is left.
+TEST(DataFaultCases, TheNextLoadPutsBackASaveKilledBetweenItsRenames)
+{
+    TestSupport::CaseMachineRoot root;
+    const std::string source = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture"), target = root.Path() + "/skin";
+    ASSERT_EQ(RunProgram(BuiltFile("tolvar-skin"), {"save", source, target}).ExitCode, 0);
+    fs::copy(source + "/Images", target + "/Images"); // a load draws on them; a save copies none
+    const ProgramResult before = RunProgram(BuiltFile("tolvar-skin"), {"dump", target});
+    fs::copy(source, root.Path() + "/changed", fs::copy_options::recursive);
+    std::ofstream(root.Path() + "/changed/Application.dsc", std::ios::app) << "\n";
+    TestSupport::IoFaultPlan plan = Plan("rename", target);
+    plan.Nth = 4; // the record's, the first file's kept aside, its new one, the second's kept aside
+    plan.Action = "kill";
+    {
+        TestSupport::InjectedIoFault fault(plan, TestSupport::MachineRoot());
+        RunProgram(BuiltFile("tolvar-skin"), {"save", root.Path() + "/changed", target});
+        ASSERT_TRUE(fault.Struck());
+    }
+    ASSERT_TRUE(fs::exists(target + "/.skin-commit"));
+    const ProgramResult after = RunProgram(BuiltFile("tolvar-skin"), {"dump", target});
+    EXPECT_EQ(after.ExitCode, 0) << after.Errors;
+    EXPECT_EQ(after.Output, before.Output);
+    for (const auto& entry : fs::recursive_directory_iterator(target))
+        EXPECT_EQ(entry.path().filename().string().find('.'), entry.path().filename().string().rfind('.'))
+            << "left by the cut commit: " << entry.path();
+}
+
+// A commit record planted in a skin folder (by whoever else may write it) moves and removes
+// nothing: one naming a path outside the folder or through a link, or one of another account,
+// refuses the next save, which names it.
+TEST(DataFaultCases, ACommitRecordPlantedInASkinFolderMovesNothing)
+{
+    TestSupport::CaseMachineRoot root;
+    const std::string source = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture"), target = root.Path() + "/skin";
+    ASSERT_EQ(RunProgram(BuiltFile("tolvar-skin"), {"save", source, target}).ExitCode, 0);
+    fs::copy(source + "/Images", target + "/Images"); // a load draws on them; a save copies none
+    const std::string victim = root.Path() + "/victim.txt";
+    fs::create_directories(root.Path() + "/elsewhere");
+    fs::create_symlink(root.Path() + "/elsewhere", target + "/link");
+    const auto record = [](const std::string& path, bool kept, bool written) {
+        return std::string("{\"version\": 1, \"state\": \"pending\", \"tag\": \"0123456789ab\", \"files\": [{\"path\": \"") +
+               path + "\", \"kept\": " + (kept ? "true" : "false") + ", \"written\": " + (written ? "true" : "false") +
+               "}], \"folders\": []}";
+    };
+    const struct
+    {
+        const char* Plant;
+        std::string Record;
+        bool OtherAccount;
+        const char* Reason;
+    } rows[] = {
+        {"outside", record("../victim.txt", true, false), false, "outside the folder"},
+        {"through a link", record("link/victim.txt", true, false), false, "through a link"},
+        {"of another account", record("AppSkins/Application.dsc", false, true), true, "not a file of this account"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.Plant);
+        std::ofstream(victim) << "mine";
+        std::ofstream(victim + ".0123456789ab.kept") << "planted";
+        std::ofstream(root.Path() + "/elsewhere/victim.txt.0123456789ab.kept") << "planted";
+        const std::string planted = target + "/.skin-commit";
+        std::ofstream(planted) << row.Record;
+        fs::permissions(planted, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(!row.OtherAccount || chown(planted.c_str(), 65534, 65534) == 0);
+        const ProgramResult saved = RunProgram(BuiltFile("tolvar-skin"), {"save", source, target});
+        EXPECT_EQ(saved.ExitCode, 1);
+        EXPECT_NE(saved.Errors.find(".skin-commit is not taken"), std::string::npos) << saved.Errors;
+        EXPECT_NE(saved.Errors.find(row.Reason), std::string::npos) << saved.Errors;
+        std::ifstream mine(victim);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(mine)), std::istreambuf_iterator<char>()), "mine");
+        EXPECT_TRUE(fs::exists(target + "/AppSkins/Application.dsc"));
+        EXPECT_EQ(RunProgram(BuiltFile("tolvar-skin"), {"dump", target}).ExitCode, 0) << "the load reads on";
+        fs::remove(planted);
+    }
+}
