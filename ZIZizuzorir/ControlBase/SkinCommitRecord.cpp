@@ -122,8 +122,8 @@ SkinCommitRecord ParseSkinCommitRecord(const std::string& text)
         record.Done = state == "done";
         record.Tag = document.at("tag").get<std::string>();
         for (const nlohmann::json& file : document.at("files"))
-            record.Files.push_back({file.at("path").get<std::string>(), file.at("kept").get<bool>(),
-                                    file.at("written").get<bool>()});
+            record.Files.push_back(
+                {file.at("path").get<std::string>(), file.at("kept").get<bool>(), file.at("written").get<bool>()});
         record.Folders = document.at("folders").get<std::vector<std::string>>();
     }
     catch (const nlohmann::json::exception& error)

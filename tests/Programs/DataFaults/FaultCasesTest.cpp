@@ -150,7 +150,8 @@ TEST(DataFaultCases, AReplacementTheHostCannotRememberLeavesThePedalAndNamesTheC
 TEST(DataFaultCases, TheNextLoadPutsBackASaveKilledBetweenItsRenames)
 {
     TestSupport::CaseMachineRoot root;
-    const std::string source = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture"), target = root.Path() + "/skin";
+    const std::string source = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture"),
+                      target = root.Path() + "/skin";
     ASSERT_EQ(RunProgram(BuiltFile("tolvar-skin"), {"save", source, target}).ExitCode, 0);
     fs::copy(source + "/Images", target + "/Images"); // a load draws on them; a save copies none
     const ProgramResult before = RunProgram(BuiltFile("tolvar-skin"), {"dump", target});
@@ -179,14 +180,16 @@ TEST(DataFaultCases, TheNextLoadPutsBackASaveKilledBetweenItsRenames)
 TEST(DataFaultCases, ACommitRecordPlantedInASkinFolderMovesNothing)
 {
     TestSupport::CaseMachineRoot root;
-    const std::string source = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture"), target = root.Path() + "/skin";
+    const std::string source = TestSupport::SourcePath("tests/Programs/SkinTool/Fixture"),
+                      target = root.Path() + "/skin";
     ASSERT_EQ(RunProgram(BuiltFile("tolvar-skin"), {"save", source, target}).ExitCode, 0);
     fs::copy(source + "/Images", target + "/Images"); // a load draws on them; a save copies none
     const std::string victim = root.Path() + "/victim.txt";
     fs::create_directories(root.Path() + "/elsewhere");
     fs::create_symlink(root.Path() + "/elsewhere", target + "/link");
     const auto record = [](const std::string& path, bool kept, bool written) {
-        return std::string("{\"version\": 1, \"state\": \"pending\", \"tag\": \"0123456789ab\", \"files\": [{\"path\": \"") +
+        return std::string(
+                   "{\"version\": 1, \"state\": \"pending\", \"tag\": \"0123456789ab\", \"files\": [{\"path\": \"") +
                path + "\", \"kept\": " + (kept ? "true" : "false") + ", \"written\": " + (written ? "true" : "false") +
                "}], \"folders\": []}";
     };

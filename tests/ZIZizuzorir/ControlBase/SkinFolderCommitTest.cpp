@@ -46,8 +46,9 @@ TEST(SkinFolderCommit, TheCommitCheckIsAskedWithTheFolderLockedAndItsRefusalWrit
     refusal.clear();
     EXPECT_EQ(JsonSkinWriter::SaveFiles(folder, files, &failure), 0) << failure;
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(TestSupport::FolderContents(root),
-              (std::map<std::string, std::string>{
-                  {"AppSkins", "(folder)"}, {"AppSkins/B.h", "b"}, {"GeneratedCode", "(folder)"}, {"GeneratedCode/A.h", "a"}}));
+    EXPECT_EQ(TestSupport::FolderContents(root), (std::map<std::string, std::string>{{"AppSkins", "(folder)"},
+                                                                                     {"AppSkins/B.h", "b"},
+                                                                                     {"GeneratedCode", "(folder)"},
+                                                                                     {"GeneratedCode/A.h", "a"}}));
 }
 }
