@@ -116,17 +116,15 @@ PixelMapping::PixelMapping(Display* display, const Visual* visual, Colormap colo
                     colour.green = level(g);
                     colour.blue = level(b);
                     if (XAllocColor(display, colormap, &colour) && colour.pixel < unsigned(entries))
-                    {
-                        mEntries[colour.pixel] = Rgb(colour.red, colour.green, colour.blue);
                         usable.push_back(colour.pixel);
-                    }
                 }
     }
-    // A map of fixed colours (or one too full to take the cube) is used as it stands.
+    // Every entry is read, for the pixels that other programs drew; colours are put in the
+    // cube's, or, in a map of fixed colours (or one too full to take the cube), in any entry.
+    ReadColormap(display, colormap, entries);
     if (usable.size() < 2)
     {
         usable.clear();
-        ReadColormap(display, colormap, entries);
         for (int pixel = 0; pixel < entries; ++pixel)
             usable.push_back(static_cast<unsigned long>(pixel));
     }
