@@ -206,9 +206,10 @@ protected:
     {
         panel = StartLoggedPanel({}, log);
         Image look;
+        std::optional<RECT> window;
         const bool drawn = Eventually(
             [&] {
-                std::optional<RECT> window = ClientOnScreen(kPanelTitle);
+                window = ClientOnScreen(kPanelTitle);
                 look = window ? ScreenPart(*window) : Image{};
                 return LooksLike(look, reference, tolerance) || panel->WaitForExit(0).has_value();
             },
@@ -216,8 +217,12 @@ protected:
         if (!drawn || !LooksLike(look, reference, tolerance))
         {
             SavePng(look, MachineRoot() + "/look.png");
-            ADD_FAILURE() << "the panel's window drawn as the reference (seen: " << MachineRoot()
-                          << "/look.png); its output:\n"
+            ADD_FAILURE() << "the panel's window drawn as the reference (seen: " << MachineRoot() << "/look.png"
+                          << (window ? ", the window at " + std::to_string(window->left) + "," +
+                                           std::to_string(window->top) + " to " + std::to_string(window->right) +
+                                           "," + std::to_string(window->bottom)
+                                     : std::string(", no window"))
+                          << "); its output:\n"
                           << ReadText(log);
             return {};
         }
@@ -277,6 +282,12 @@ TEST_P(PanelOnDisplayTable, ShowsTheWholePanelDrawnWhereItWasLeftAtEachStart)
                     window->bottom <= screen.bottom)
             << "wholly on the screen: " << window->left << "," << window->top << " " << window->right << ","
             << window->bottom;
+        // A saved place where the window fits is where it comes.
+        if (!first && row.savedAt && !large && row.savedAt->x + 360 <= screen.right &&
+            row.savedAt->y + 280 <= screen.bottom)
+            EXPECT_TRUE(window->left == row.savedAt->x && window->top == row.savedAt->y)
+                << "at the saved place " << row.savedAt->x << "," << row.savedAt->y << ": " << window->left << ","
+                << window->top;
         if (first)
             EXPECT_TRUE(window->left == first->left && window->top == first->top)
                 << "where it was left: " << first->left << "," << first->top << ", now " << window->left << ","

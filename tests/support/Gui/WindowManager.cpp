@@ -41,22 +41,22 @@ bool ScreenManaged()
 
 WindowManager::WindowManager()
 {
-    // Windows appear where they ask to be (twm would otherwise let the user place each one), and
-    // the manager never grabs the server, which would stall the test's own connections.
+    // Windows appear where they ask to be (twm would otherwise let the user place each one), the
+    // manager never grabs the server, which would stall the test's own connections, and it
+    // draws with the font every X server has (it ends where its default font is missing).
     std::string configuration = MachineRoot() + "/twmrc";
-    std::ofstream(configuration) << "RandomPlacement\nNoGrabServer\nNoMenuShadows\n";
-    mProcess = std::make_unique<ChildProcess>("/usr/bin/twm", std::vector<std::string>{"-f", configuration});
-    if (!mProcess->Started())
-    {
-        ADD_FAILURE() << "cannot start twm (tools/install-deps installs it)";
-        return;
-    }
-    mRunning = Eventually([] { return ScreenManaged(); }, 20000);
-    EXPECT_TRUE(mRunning) << "twm did not take the screen within 20 s";
+    std::ofstream(configuration) << "RandomPlacement\nNoGrabServer\n"
+                                 << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                                 << "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+    // Its output goes to a log of the test's; in the C locale its fonts need no other character
+    // sets than the one the server's font has.
+    mProcess = std::make_unique<ChildProcess>(
+        "/bin/sh", std::vector<std::string>{"-c", "LC_ALL=C exec /usr/bin/twm -f \"$0\" >\"$1\" 2>&1", configuration,
+                                            MachineRoot() + "/twm.log"});
+    mRunning = Eventually([this] { return ScreenManaged() || mProcess->WaitForExit(0).has_value(); }, 20000) &&
+               !mProcess->WaitForExit(200).has_value();
+    EXPECT_TRUE(mRunning) << "twm did not manage the screen within 20 s (tools/install-deps installs it)";
 }
 
-WindowManager::~WindowManager()
-{
-    mProcess.reset();
-}
+WindowManager::~WindowManager() = default;
 }
