@@ -282,24 +282,29 @@ TEST_P(PanelOnDisplayTable, ShowsTheWholePanelDrawnWhereItWasLeftAtEachStart)
                     window->bottom <= screen.bottom)
             << "wholly on the screen: " << window->left << "," << window->top << " " << window->right << ","
             << window->bottom;
-        // A saved place where the window fits is where it comes.
-        if (!first && row.savedAt && !large && row.savedAt->x + 360 <= screen.right &&
-            row.savedAt->y + 280 <= screen.bottom)
-            EXPECT_TRUE(window->left == row.savedAt->x && window->top == row.savedAt->y)
-                << "at the saved place " << row.savedAt->x << "," << row.savedAt->y << ": " << window->left << ","
-                << window->top;
-        if (first)
-            EXPECT_TRUE(window->left == first->left && window->top == first->top)
-                << "where it was left: " << first->left << "," << first->top << ", now " << window->left << ","
-                << window->top;
-        else
+        // A saved place where the window fits is where it comes; later starts, where it was left.
+        const bool fitsAtTheSavedPlace = row.savedAt && !large && row.savedAt->x + 360 <= screen.right &&
+                                         row.savedAt->y + 280 <= screen.bottom;
+        const std::optional<POINT> expected = first ? std::optional<POINT>(POINT{first->left, first->top})
+                                              : fitsAtTheSavedPlace ? row.savedAt
+                                                                    : std::nullopt;
+        if (expected)
+        {
+            EXPECT_TRUE(window->left == expected->x && window->top == expected->y)
+                << "at " << expected->x << "," << expected->y << ", now " << window->left << "," << window->top;
+        }
+        if (!first)
             first = window;
         EXPECT_EQ(ClosePanel(), 0);
         const std::string output = ReadText(log);
         if (*row.fallBack)
+        {
             EXPECT_NE(output.find(row.fallBack), std::string::npos) << output;
+        }
         else
+        {
             EXPECT_EQ(output.find("draws with GDI+"), std::string::npos) << output;
+        }
     }
 }
 

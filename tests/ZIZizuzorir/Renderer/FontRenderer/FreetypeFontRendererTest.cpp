@@ -142,7 +142,9 @@ TEST_F(FreetypeFontRendererTest, ACharacterPastUFFFFIsOneGlyphOfItsCodePoint)
         EXPECT_EQ(mGlyphs->mGlyphs[i].mCharCode, expected[i].second) << i;
         EXPECT_NE(mGlyphs->mGlyphs[i].mGlyphIndex, 0u) << i;
         if (i > 0)
+        {
             EXPECT_LT(mGlyphs->mGlyphs[i - 1].mPenX, mGlyphs->mGlyphs[i].mPenX) << i;
+        }
     }
     // Measured the same way: wider than the text without them by at least the face's advance.
     const float with = renderer->MeasureText(u"a\U0001F600b", DejaVu(12)).width;
