@@ -84,8 +84,8 @@ XConnection* OpenConnection(ThreadState& thread)
 const PixelMapping& DefaultPixels(XConnection& x)
 {
     if (!x.Pixels)
-        x.Pixels = std::make_shared<PixelMapping>(x.Connection, x.DefaultVisual,
-                                                  DefaultColormap(x.Connection, x.Screen));
+        x.Pixels =
+            std::make_shared<PixelMapping>(x.Connection, x.DefaultVisual, DefaultColormap(x.Connection, x.Screen));
     return *x.Pixels;
 }
 

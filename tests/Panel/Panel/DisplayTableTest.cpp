@@ -146,8 +146,8 @@ struct DisplayRow
     const char* name;
     DisplayOptions display;
     bool windowManager = false;
-    bool indirectGlx = false; // the panel asks for indirect contexts (LIBGL_ALWAYS_INDIRECT=1)
-    int rendererType = -1;    // stored in the shared settings; -1: none
+    bool indirectGlx = false;     // the panel asks for indirect contexts (LIBGL_ALWAYS_INDIRECT=1)
+    int rendererType = -1;        // stored in the shared settings; -1: none
     std::optional<POINT> savedAt; // a closed Standard window's place; none: never closed
     // The largest difference of a channel from the reference that the display's visual allows.
     int tolerance = 0;
@@ -219,8 +219,8 @@ protected:
             SavePng(look, MachineRoot() + "/look.png");
             ADD_FAILURE() << "the panel's window drawn as the reference (seen: " << MachineRoot() << "/look.png"
                           << (window ? ", the window at " + std::to_string(window->left) + "," +
-                                           std::to_string(window->top) + " to " + std::to_string(window->right) +
-                                           "," + std::to_string(window->bottom)
+                                           std::to_string(window->top) + " to " + std::to_string(window->right) + "," +
+                                           std::to_string(window->bottom)
                                      : std::string(", no window"))
                           << "); its output:\n"
                           << ReadText(log);
@@ -265,9 +265,8 @@ TEST_P(PanelOnDisplayTable, ShowsTheWholePanelDrawnWhereItWasLeftAtEachStart)
     if (row.savedAt)
         SavePlacement(StandardPlacementAt(*row.savedAt));
     const bool large = row.display.DotsPerInch >= 160;
-    const Image reference =
-        LoadPng(SourcePath(std::string("tests/Panel/Panel/Fixture/Screens/") +
-                           (large ? "Large-no-device.png" : "Standard-no-device.png")));
+    const Image reference = LoadPng(SourcePath(std::string("tests/Panel/Panel/Fixture/Screens/") +
+                                               (large ? "Large-no-device.png" : "Standard-no-device.png")));
     ASSERT_FALSE(reference.Pixels.empty());
     const RECT screen{0, 0, row.display.Width, row.display.Height};
     std::optional<RECT> first;
@@ -283,8 +282,8 @@ TEST_P(PanelOnDisplayTable, ShowsTheWholePanelDrawnWhereItWasLeftAtEachStart)
             << "wholly on the screen: " << window->left << "," << window->top << " " << window->right << ","
             << window->bottom;
         // A saved place where the window fits is where it comes; later starts, where it was left.
-        const bool fitsAtTheSavedPlace = row.savedAt && !large && row.savedAt->x + 360 <= screen.right &&
-                                         row.savedAt->y + 280 <= screen.bottom;
+        const bool fitsAtTheSavedPlace =
+            row.savedAt && !large && row.savedAt->x + 360 <= screen.right && row.savedAt->y + 280 <= screen.bottom;
         const std::optional<POINT> expected = first ? std::optional<POINT>(POINT{first->left, first->top})
                                               : fitsAtTheSavedPlace ? row.savedAt
                                                                     : std::nullopt;
@@ -322,8 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A colour map: the nearest of a cube of 6 steps a channel.
         DisplayRow{"Depth8", Screen(800, 600, 8), false, false, 1, POINT{440, 320}, 32, ""},
         // OpenGL under a window manager, from a place inside the screen.
-        DisplayRow{"OpenGlUnderAWindowManager", Screen(800, 600, 24, 96, true), true, false, 0, POINT{200, 150}, 0,
-                   ""},
+        DisplayRow{"OpenGlUnderAWindowManager", Screen(800, 600, 24, 96, true), true, false, 0, POINT{200, 150}, 0, ""},
         // GLX that refuses indirect contexts, as a remote display's does.
         DisplayRow{"GlxRefusingIndirectContexts", Screen(800, 600, 24, 96, true), false, true, 0, std::nullopt, 0,
                    "OpenGL is not available"},
@@ -402,14 +400,14 @@ TEST_P(SupportOpener, GivesTheAddressWheneverThePageWasNotOpened)
     EXPECT_EQ(ClosePanel(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Openers, SupportOpener,
-    testing::Values(OpenerRow{"Missing", nullptr, true},
-                    // xdg-open's answer where no program opens web pages.
-                    OpenerRow{"Failing", "exit 3", true},
-                    OpenerRow{"SlowThenFailing", "/bin/sleep 1; exit 4", true},
-                    OpenerRow{"SlowThenSucceeding", "/bin/sleep 1; exit 0", false},
-                    // A browser it started in the foreground.
-                    OpenerRow{"RunningOn", "exec /bin/sleep 8", false}, OpenerRow{"Succeeding", "exit 0", false}),
-    [](const testing::TestParamInfo<OpenerRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Openers, SupportOpener,
+                         testing::Values(OpenerRow{"Missing", nullptr, true},
+                                         // xdg-open's answer where no program opens web pages.
+                                         OpenerRow{"Failing", "exit 3", true},
+                                         OpenerRow{"SlowThenFailing", "/bin/sleep 1; exit 4", true},
+                                         OpenerRow{"SlowThenSucceeding", "/bin/sleep 1; exit 0", false},
+                                         // A browser it started in the foreground.
+                                         OpenerRow{"RunningOn", "exec /bin/sleep 8", false},
+                                         OpenerRow{"Succeeding", "exit 0", false}),
+                         [](const testing::TestParamInfo<OpenerRow>& info) { return std::string(info.param.name); });
 }

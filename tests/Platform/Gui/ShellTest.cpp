@@ -110,7 +110,10 @@ TEST(Shell, AnOpenerThatFailsOpenedNothing)
     {
         const char* body;
         bool opened;
-    } cases[] = {{"exit 0", true}, {"exit 3", false}, {"/bin/sleep 1; exit 4", false}, {"kill -9 $$", false},
+    } cases[] = {{"exit 0", true},
+                 {"exit 3", false},
+                 {"/bin/sleep 1; exit 4", false},
+                 {"kill -9 $$", false},
                  {"/bin/sleep 1; exit 0", true}};
     setenv("PATH", folder.c_str(), 1);
     for (const auto& c : cases)

@@ -130,11 +130,12 @@ TEST_F(FreetypeFontRendererTest, AMissingCharacterIsSkippedAndTheNextGlyphTakesI
 TEST_F(FreetypeFontRendererTest, ACharacterPastUFFFFIsOneGlyphOfItsCodePoint)
 {
     VX::RCPtr<VX::LFreetypeFontRenderer> renderer = MakeRenderer(mGlyphs);
-    const std::u16string text = u"a\U0001F600b\U0001D5A0\xD800" u"c";
+    const std::u16string text = u"a\U0001F600b\U0001D5A0\xD800"
+                                u"c";
     EXPECT_EQ(renderer->RenderString(text.c_str(), DejaVu(12), mGlyphs, 0, 0, VX::LGlyphProcessor::RunDraw),
               int32_t(text.size()));
-    const std::vector<std::pair<int32_t, int32_t>> expected = {
-        {0, u'a'}, {1, 0x1F600}, {3, u'b'}, {4, 0x1D5A0}, {6, 0xFFFD}, {7, u'c'}};
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, u'a'},    {1, 0x1F600}, {3, u'b'},
+                                                               {4, 0x1D5A0}, {6, 0xFFFD},  {7, u'c'}};
     ASSERT_EQ(mGlyphs->mGlyphs.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
