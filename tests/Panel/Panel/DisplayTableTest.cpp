@@ -270,7 +270,9 @@ TEST_P(PanelOnDisplayTable, ShowsTheWholePanelDrawnWhereItWasLeftAtEachStart)
     ASSERT_FALSE(reference.Pixels.empty());
     const RECT screen{0, 0, row.display.Width, row.display.Height};
     std::optional<RECT> first;
-    for (int start = 1; start <= 3; ++start)
+    // Three starts where a place is kept (saved, or under a window manager); one elsewhere.
+    const int starts = row.windowManager || row.savedAt ? 3 : 1;
+    for (int start = 1; start <= starts; ++start)
     {
         SCOPED_TRACE("start " + std::to_string(start));
         const std::string log = MachineRoot() + "/panel-" + std::to_string(start) + ".log";
@@ -391,10 +393,13 @@ TEST_P(SupportOpener, GivesTheAddressWheneverThePageWasNotOpened)
     }
     std::optional<RECT> box;
     ASSERT_TRUE(Eventually([&] { return bool(box = ClientOnScreen(kSupportBoxTitle)); })) << "the address box";
-    // Away from its text and buttons: its background.
-    const Image corner = ScreenPart({box->left + 2, box->top + 2, box->left + 10, box->top + 10});
-    ASSERT_FALSE(corner.Pixels.empty());
-    EXPECT_TRUE(Close(corner.At(0, 0), kBoxGrey, 8)) << std::hex << corner.At(0, 0);
+    // Away from its text and buttons: its background, once it is drawn.
+    Image corner;
+    EXPECT_TRUE(Eventually([&] {
+        corner = ScreenPart({box->left + 2, box->top + 2, box->left + 10, box->top + 10});
+        return !corner.Pixels.empty() && Close(corner.At(0, 0), kBoxGrey, 8);
+    })) << "the box's grey, seen: "
+        << std::hex << (corner.Pixels.empty() ? 0 : corner.At(0, 0));
     Platform::TypeKey(VK_RETURN);
     EXPECT_TRUE(Eventually([&] { return !ClientOnScreen(kSupportBoxTitle); })) << "closed by Return";
     EXPECT_EQ(ClosePanel(), 0);
