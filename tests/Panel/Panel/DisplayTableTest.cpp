@@ -24,6 +24,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,17 @@ void PrintTo(const DisplayRow& row, std::ostream* out)
     *out << row.name;
 }
 
+// The rows of those names, in their order.
+template <typename Row>
+std::vector<Row> Named(const std::vector<Row>& rows, std::initializer_list<std::string> names)
+{
+    std::vector<Row> chosen;
+    for (const Row& row : rows)
+        if (std::find(names.begin(), names.end(), row.name) != names.end())
+            chosen.push_back(row);
+    return chosen;
+}
+
 DisplayOptions Screen(int width, int height, int depth, int dotsPerInch = 96, bool glx = false,
                       bool indirectGlx = false)
 {
@@ -271,7 +283,11 @@ TEST_P(PanelOnDisplayTable, ShowsTheWholePanelDrawnWhereItWasLeftAtEachStart)
     const RECT screen{0, 0, row.display.Width, row.display.Height};
     std::optional<RECT> first;
     // Three starts where a place is kept (saved, or under a window manager); one elsewhere.
+#ifdef TOLVAR_DISPLAY_TABLE_SANITIZED
+    const int starts = 1;
+#else
     const int starts = row.windowManager || row.savedAt ? 3 : 1;
+#endif
     for (int start = 1; start <= starts; ++start)
     {
         SCOPED_TRACE("start " + std::to_string(start));
@@ -309,9 +325,13 @@ TEST_P(PanelOnDisplayTable, ShowsTheWholePanelDrawnWhereItWasLeftAtEachStart)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, PanelOnDisplayTable,
-    testing::Values(
+// The rows, and of them those a sanitizer's build runs (each start of the panel some ten times
+// slower there, and OpenGL's software renderer leaves blocks no leak check can follow): the
+// colour map, the probe of a context that cannot draw, and the place kept on the work area, each
+// started once.
+const std::vector<DisplayRow>& DisplayRows()
+{
+    static const std::vector<DisplayRow> all = {
         // The reference itself: GDI+ at depth 24, no setting, no saved place.
         DisplayRow{"Depth24GdiPlus", Screen(1280, 1024, 24), false, false, -1, std::nullopt, 0, ""},
         // Channels of 5-6-5 bits, and a type that names the Direct3D 9 back-end, which draws nothing.
@@ -334,8 +354,17 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayRow{"LargeFromTheCorner", Screen(3840, 2160, 24, 192), false, false, 1, POINT{3400, 1800}, 0, ""},
         // The Large skin under a window manager, from a place off the screen.
         DisplayRow{"LargeUnderAWindowManagerFromOffTheScreen", Screen(3840, 2160, 24, 192), true, false, 1,
-                   POINT{5000, 3000}, 0, ""}),
-    [](const testing::TestParamInfo<DisplayRow>& info) { return std::string(info.param.name); });
+                   POINT{5000, 3000}, 0, ""}};
+#ifdef TOLVAR_DISPLAY_TABLE_SANITIZED
+    static const std::vector<DisplayRow> rows = Named(all, {"Depth8", "GlxIndirectNotDrawing", "LargeFromTheCorner"});
+    return rows;
+#else
+    return all;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, PanelOnDisplayTable, testing::ValuesIn(DisplayRows()),
+                         [](const testing::TestParamInfo<DisplayRow>& info) { return std::string(info.param.name); });
 
 // "Support" with each kind of opener of web pages, on a display of 16 bits: the address box
 // shows, in its grey, whenever the page was not opened.
@@ -405,14 +434,25 @@ TEST_P(SupportOpener, GivesTheAddressWheneverThePageWasNotOpened)
     EXPECT_EQ(ClosePanel(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Openers, SupportOpener,
-                         testing::Values(OpenerRow{"Missing", nullptr, true},
-                                         // xdg-open's answer where no program opens web pages.
-                                         OpenerRow{"Failing", "exit 3", true},
-                                         OpenerRow{"SlowThenFailing", "/bin/sleep 1; exit 4", true},
-                                         OpenerRow{"SlowThenSucceeding", "/bin/sleep 1; exit 0", false},
-                                         // A browser it started in the foreground.
-                                         OpenerRow{"RunningOn", "exec /bin/sleep 8", false},
-                                         OpenerRow{"Succeeding", "exit 0", false}),
+// A sanitizer's build runs the failing opener alone; the opener's answers are the shell's
+// tests' there.
+const std::vector<OpenerRow>& OpenerRows()
+{
+    static const std::vector<OpenerRow> all = {
+        OpenerRow{"Missing", nullptr, true},
+        // xdg-open's answer where no program opens web pages.
+        OpenerRow{"Failing", "exit 3", true}, OpenerRow{"SlowThenFailing", "/bin/sleep 1; exit 4", true},
+        OpenerRow{"SlowThenSucceeding", "/bin/sleep 1; exit 0", false},
+        // A browser it started in the foreground.
+        OpenerRow{"RunningOn", "exec /bin/sleep 8", false}, OpenerRow{"Succeeding", "exit 0", false}};
+#ifdef TOLVAR_DISPLAY_TABLE_SANITIZED
+    static const std::vector<OpenerRow> rows = Named(all, {"Failing"});
+    return rows;
+#else
+    return all;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, SupportOpener, testing::ValuesIn(OpenerRows()),
                          [](const testing::TestParamInfo<OpenerRow>& info) { return std::string(info.param.name); });
 }
