@@ -174,12 +174,12 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     ProgramResult installed = Setup("install");
     ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
 
-    // One public key, root's and writable by nobody else.
+    // One public key, root's and writable by nobody else, beside the list of its signatures.
     const std::string keys = TestSupport::MachineRoot() + "/trusted-keys";
-    std::vector<std::string> entries;
+    std::set<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(keys))
-        entries.push_back(entry.path().filename());
-    EXPECT_EQ(entries, std::vector<std::string>{"installation.pub"});
+        entries.insert(entry.path().filename());
+    EXPECT_EQ(entries, (std::set<std::string>{"installation.pub", "installation.signatures"}));
     struct stat folder;
     ASSERT_EQ(stat(keys.c_str(), &folder), 0);
     EXPECT_EQ(folder.st_uid, 0u);
