@@ -48,7 +48,8 @@ std::string RemoveStaged(const std::string& folder, const std::set<std::string>&
 {
     DIR* entries = opendir(folder.c_str());
     if (!entries)
-        return errno == ENOENT || errno == ENOTDIR ? std::string() : "cannot list " + folder + ": " + std::strerror(errno);
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : "cannot list " + folder + ": " + std::strerror(errno);
     std::vector<std::string> staged;
     while (dirent* entry = readdir(entries))
         for (const std::string& name : names)
@@ -102,8 +103,7 @@ bool SignatureRecord::IsSignatureOfOurs(const std::string& path) const
     if (path.empty() || path[0] != '/' || name.size() < 22 || name.compare(name.size() - 4, 4, ".sig") != 0)
         return false;
     const std::string program = name.substr(0, name.size() - 21), id = name.substr(name.size() - 20, 16);
-    return name[program.size()] == '.' &&
-           std::find(mPrograms.begin(), mPrograms.end(), program) != mPrograms.end() &&
+    return name[program.size()] == '.' && std::find(mPrograms.begin(), mPrograms.end(), program) != mPrograms.end() &&
            std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 

@@ -107,10 +107,10 @@ std::string Refusals(const fs::path& root, const fs::path& folder)
 // What the step leaves of itself beside the programs and in the machine root.
 struct StepState
 {
-    fs::path Root;       // the machine root
-    fs::path Folder;     // the installation folder, where the programs lie
-    Names Laid;          // what was laid out there before the step ran
-    Names RootListing;   // a fresh installation's machine root (MachineRootListing)
+    fs::path Root;     // the machine root
+    fs::path Folder;   // the installation folder, where the programs lie
+    Names Laid;        // what was laid out there before the step ran
+    Names RootListing; // a fresh installation's machine root (MachineRootListing)
 
     // As a fresh installation leaves them: a signature of each program by the key the root
     // trusts, that key and the list of its signatures, and nothing else of the step.
@@ -163,8 +163,14 @@ ProgramResult Step(const fs::path& root, const std::string& step, const fs::path
 // strace killing its program as it makes the `nth` call of `call`, before the call does anything.
 std::vector<std::string> KilledAt(const std::string& call, int nth)
 {
-    return {"/usr/bin/strace", "-qq",   "-o", "/dev/null", "-e", "trace=" + call,
-            "-e",              "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)};
+    return {"/usr/bin/strace",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + call,
+            "-e",
+            "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)};
 }
 
 // strace writing the program's calls among `calls` into `log`.
@@ -253,8 +259,10 @@ const char kWrites[] = "mkdir,write,fsync,rename,unlink,rmdir,chmod,lchown";
 TEST_F(InstallationRoundTrip, AStepKilledWhereverItWritesLeavesNothingItsNextRunDoesNotTakeBack)
 {
     // A fresh installation's machine root, to hold the others to.
-    StepState reference{scratch / "reference/root", scratch / "reference/prefix/lib/tolvar",
-                           StandIns(scratch / "reference/prefix/lib/tolvar"), {}};
+    StepState reference{scratch / "reference/root",
+                        scratch / "reference/prefix/lib/tolvar",
+                        StandIns(scratch / "reference/prefix/lib/tolvar"),
+                        {}};
     ASSERT_EQ(Step(reference.Root, "install", scratch / "reference/prefix").ExitCode, 0);
     reference.RootListing = MachineRootListing(reference.Root);
     reference.ExpectFresh("a fresh installation");
@@ -276,7 +284,7 @@ TEST_F(InstallationRoundTrip, AStepKilledWhereverItWritesLeavesNothingItsNextRun
     const auto prepared = [&](const Row& row) {
         const fs::path place = scratch / ("try" + std::to_string(++tried));
         StepState here{place / "root", place / "prefix/lib/tolvar", StandIns(place / "prefix/lib/tolvar"),
-                          reference.RootListing};
+                       reference.RootListing};
         StandIns(place / "other/lib/tolvar");
         for (const auto& [first, prefix] : {std::pair{row.SetUpElsewhere, "other"}, std::pair{row.Installed, "prefix"}})
             if (first)
@@ -321,8 +329,8 @@ TEST_F(InstallationRoundTrip, AStepKilledWhereverItWritesLeavesNothingItsNextRun
 // unpacked is the size of the package's).
 Names LaidOut(const fs::path& prefix)
 {
-    ProgramResult installed = RunProgram(TOLVAR_CMAKE, {"--install", TestSupport::BuildFolder(), "--prefix",
-                                                        prefix.string(), "--strip"});
+    ProgramResult installed =
+        RunProgram(TOLVAR_CMAKE, {"--install", TestSupport::BuildFolder(), "--prefix", prefix.string(), "--strip"});
     EXPECT_EQ(installed.ExitCode, 0) << installed.Errors;
     return Entries(prefix / TOLVAR_SOFTWARE_DIR);
 }
@@ -331,9 +339,9 @@ Names LaidOut(const fs::path& prefix)
 // `root`; `form` as kEarlierStep takes it.
 ProgramResult EarlierStep(const fs::path& root, const fs::path& prefix, const std::string& form)
 {
-    return RunProgram("/usr/bin/env", {"root=" + root.string(), "folder=" + (prefix / TOLVAR_SOFTWARE_DIR).string(),
-                                       "bin=" + (prefix / "bin").string(), "form=" + form, "/bin/sh", "-c",
-                                       kEarlierStep});
+    return RunProgram("/usr/bin/env",
+                      {"root=" + root.string(), "folder=" + (prefix / TOLVAR_SOFTWARE_DIR).string(),
+                       "bin=" + (prefix / "bin").string(), "form=" + form, "/bin/sh", "-c", kEarlierStep});
 }
 
 TEST_F(InstallationRoundTrip, OnAPrefixAnEarlierVersionsStepAndAnUpgradeLeaveAFreshInstallationsFiles)
@@ -351,8 +359,8 @@ TEST_F(InstallationRoundTrip, OnAPrefixAnEarlierVersionsStepAndAnUpgradeLeaveAFr
         {"installed again", [&] { return Step(state.Root, "install", prefix); }, true},
         {"an earlier version's step", [&] { return EarlierStep(state.Root, prefix, "named"); }, false},
         {"upgraded", [&] { return Step(state.Root, "install", prefix); }, true},
-        {"an earlier version's step of the earlier form",
-         [&] { return EarlierStep(state.Root, prefix, "earlier"); }, false},
+        {"an earlier version's step of the earlier form", [&] { return EarlierStep(state.Root, prefix, "earlier"); },
+         false},
         {"upgraded again", [&] { return Step(state.Root, "install", prefix); }, true},
         {"uninstalled", [&] { return Step(state.Root, "uninstall", prefix); }, false},
     };
@@ -374,20 +382,20 @@ TEST_F(InstallationRoundTrip, OnAPrefixAnEarlierVersionsStepAndAnUpgradeLeaveAFr
 // out in a folder.
 ProgramResult Dpkg(const fs::path& system, std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(),
-                     {"--root=" + system.string(), "--force-script-chrootless", "--force-depends", "--force-downgrade"});
+    arguments.insert(arguments.begin(), {"--root=" + system.string(), "--force-script-chrootless", "--force-depends",
+                                         "--force-downgrade"});
     return RunProgram("/usr/bin/dpkg", arguments);
 }
 
 // The package of the files laid out in `staging` (usr/ below it), with the control file and
 // maintainer scripts given.
-std::string Package(const fs::path& staging, const std::string& version, const std::map<std::string, std::string>& scripts,
-                    const fs::path& file)
+std::string Package(const fs::path& staging, const std::string& version,
+                    const std::map<std::string, std::string>& scripts, const fs::path& file)
 {
     fs::create_directories(staging / "DEBIAN");
     std::ofstream(staging / "DEBIAN/control") << "Package: tolvar-x\nVersion: " << version
-                                               << "\nArchitecture: amd64\nMaintainer: Tolvar X developers "
-                                                  "<tolvar-x@example.org>\nDescription: the Tolvar X software\n";
+                                              << "\nArchitecture: amd64\nMaintainer: Tolvar X developers "
+                                                 "<tolvar-x@example.org>\nDescription: the Tolvar X software\n";
     for (const auto& [name, text] : scripts)
     {
         std::ofstream(staging / "DEBIAN" / name) << text;
@@ -414,16 +422,18 @@ TEST_F(InstallationRoundTrip, AsAPackageInstalledTakenDownUpgradedRemovedAndPurg
     const fs::path staging = scratch / "staging";
     const Names laid = LaidOut(staging / "usr");
     ASSERT_FALSE(laid.empty());
-    const std::string current = Package(staging, "7.0.0.3502", {{"postinst", Script("postinst")}, {"prerm", Script("prerm")},
-                                                                 {"postrm", Script("postrm")}},
-                                        scratch / "current.deb");
-    const std::string earlierStep = std::string("#!/bin/sh\nif [ \"$1\" = configure ]; then\n"
-                                                "root=\"$DPKG_ROOT/var/lib/tolvar\" folder=\"$DPKG_ROOT/usr/lib/tolvar\" "
-                                                "bin=\"$DPKG_ROOT/usr/bin\" form=earlier\n") +
-                                    kEarlierStep + "fi\n";
-    const std::string earlier = Package(staging, "7.0.0.3501", {{"postinst", earlierStep}, {"prerm", Script("prerm")},
-                                                                 {"postrm", Script("postrm")}},
-                                        scratch / "earlier.deb");
+    const std::string current =
+        Package(staging, "7.0.0.3502",
+                {{"postinst", Script("postinst")}, {"prerm", Script("prerm")}, {"postrm", Script("postrm")}},
+                scratch / "current.deb");
+    const std::string earlierStep =
+        std::string("#!/bin/sh\nif [ \"$1\" = configure ]; then\n"
+                    "root=\"$DPKG_ROOT/var/lib/tolvar\" folder=\"$DPKG_ROOT/usr/lib/tolvar\" "
+                    "bin=\"$DPKG_ROOT/usr/bin\" form=earlier\n") +
+        kEarlierStep + "fi\n";
+    const std::string earlier = Package(
+        staging, "7.0.0.3501", {{"postinst", earlierStep}, {"prerm", Script("prerm")}, {"postrm", Script("postrm")}},
+        scratch / "earlier.deb");
 
     const fs::path system = scratch / "system";
     for (const char* folder : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"})
