@@ -57,9 +57,9 @@ bool IsPath(const std::string& argument)
 // How a path argument is spelled in a variant of the usual run.
 enum class Spelling
 {
-    Relative,          // from the folder that holds it
-    ThroughALink,      // through a link to that folder
-    DotSlash,          // "./NAME", and "./NAME/" for a folder
+    Relative,     // from the folder that holds it
+    ThroughALink, // through a link to that folder
+    DotSlash,     // "./NAME", and "./NAME/" for a folder
     RelativeInAFolderGone,
 };
 
@@ -143,7 +143,8 @@ TEST(ProgramTable, EachProgramDoesWhatItsCommandLineSaysFromAnyFolderAndPathSpel
     CheckInParallel(checks);
     for (const ProgramRows& program : Programs())
         EXPECT_EQ(usual[&program].size(), 1u) << program.Name << ": another result from a deleted working folder:\n"
-                                              << *usual[&program].begin() << "and\n" << *usual[&program].rbegin();
+                                              << *usual[&program].begin() << "and\n"
+                                              << *usual[&program].rbegin();
 
     checks.clear();
     for (const ProgramRows& program : Programs())
@@ -205,8 +206,8 @@ TEST(ProgramTable, EachProgramDoesItsUsualWorkUnderAMachineRootOf300Characters)
                 fs::create_directories(bounds.MachineRoot = lengthened(run.Dir));
             RunOutcome outcome = run.Run(program.Usual, bounds);
             EXPECT_EQ((bounds.MachineRoot.empty() ? run.Root : bounds.MachineRoot).size(), 300u);
-            EXPECT_TRUE(EndedWithAnExit(outcome) && outcome.ExitCode == 0) << run.Shown(program.Usual) << ": "
-                                                                            << Said(outcome);
+            EXPECT_TRUE(EndedWithAnExit(outcome) && outcome.ExitCode == 0)
+                << run.Shown(program.Usual) << ": " << Said(outcome);
         });
     CheckInParallel(checks);
     setenv("TOLVAR_ROOT", TestSupport::MachineRoot().c_str(), 1);

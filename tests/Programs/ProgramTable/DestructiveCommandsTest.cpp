@@ -48,7 +48,8 @@ RunOutcome RunIn(const fs::path& root, const std::vector<std::string>& command, 
 // folder with its bytes.
 std::string Everything(const fs::path& scratch, const fs::path& root)
 {
-    std::string held = RunIn(root, {"tolvar-reg", "dump"}).Output + RunIn(root, {"tolvar-reg", "--view=32", "dump"}).Output;
+    std::string held =
+        RunIn(root, {"tolvar-reg", "dump"}).Output + RunIn(root, {"tolvar-reg", "--view=32", "dump"}).Output;
     for (const auto& [path, content] : TestSupport::FolderContents(scratch))
         if (path.find("registry.db") == std::string::npos)
             held += path + ": " + content + "\n";
@@ -83,53 +84,56 @@ TEST(DestructiveCommands, ARefusalComesBeforeAnyChange)
          "cannot find the prefix prefix: the working folder it is relative to is gone",
          -1,
          true},
-        {"another account's machine root", {"tolvar-setup", "uninstall", "--prefix", "{scratch}/prefix"}, "belongs to",
-         kNobody, false},
+        {"another account's machine root",
+         {"tolvar-setup", "uninstall", "--prefix", "{scratch}/prefix"},
+         "belongs to",
+         kNobody,
+         false},
         {"another account's service", {"Tesswatch", "/uninstall"}, "Couldn't open service manager", kNobody, false},
     };
     std::atomic<int> tried{0};
     std::vector<std::function<void()>> checks;
     for (const auto& row : rows)
         checks.push_back([&tried, &row] {
-        SCOPED_TRACE(row.Row);
-        if (row.AsUser >= 0 && geteuid() != 0)
-            return; // acting as another account needs root
-        // An installed system: the installation's values, the ASIO driver's class, its signatures
-        // and key, the service's record, and a value of a user below HKEY_USERS.
-        const fs::path scratch = TestSupport::MachineRoot() + "/refusal" + std::to_string(++tried);
-        const fs::path root = scratch / "root";
-        StandInInstallation(scratch / "prefix");
-        StandInInstallation(scratch / "other");
-        ASSERT_EQ(RunIn(root, {"tolvar-setup", "install", "--prefix", (scratch / "prefix").string()}).ExitCode, 0);
-        ASSERT_EQ(RunIn(root, {"Tesswatch", "/install"}).ExitCode, 0);
-        ASSERT_EQ(RunIn(root, {"tolvar-reg", "set", "HKU\\S-1-5-18\\Kept", "v", "sz", "x"}).ExitCode, 0);
-        // Another account reaches the machine root, as it would the machine's.
-        fs::permissions(TestSupport::MachineRoot(), fs::perms(0711));
-        fs::permissions(scratch, fs::perms(0755));
-        const std::string before = Everything(scratch, root);
+            SCOPED_TRACE(row.Row);
+            if (row.AsUser >= 0 && geteuid() != 0)
+                return; // acting as another account needs root
+            // An installed system: the installation's values, the ASIO driver's class, its signatures
+            // and key, the service's record, and a value of a user below HKEY_USERS.
+            const fs::path scratch = TestSupport::MachineRoot() + "/refusal" + std::to_string(++tried);
+            const fs::path root = scratch / "root";
+            StandInInstallation(scratch / "prefix");
+            StandInInstallation(scratch / "other");
+            ASSERT_EQ(RunIn(root, {"tolvar-setup", "install", "--prefix", (scratch / "prefix").string()}).ExitCode, 0);
+            ASSERT_EQ(RunIn(root, {"Tesswatch", "/install"}).ExitCode, 0);
+            ASSERT_EQ(RunIn(root, {"tolvar-reg", "set", "HKU\\S-1-5-18\\Kept", "v", "sz", "x"}).ExitCode, 0);
+            // Another account reaches the machine root, as it would the machine's.
+            fs::permissions(TestSupport::MachineRoot(), fs::perms(0711));
+            fs::permissions(scratch, fs::perms(0755));
+            const std::string before = Everything(scratch, root);
 
-        std::vector<std::string> command = row.Command;
-        std::string said = row.Said;
-        for (std::string* text : {&command.back(), &said})
-            if (size_t at = text->find("{scratch}"); at != std::string::npos)
-                text->replace(at, 9, scratch.string());
-        if (row.AsUser >= 0)
-        {
-            command[0] = TestSupport::BuiltFile(command[0]);
-            command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(row.AsUser),
-                                             "--regid=" + std::to_string(row.AsUser), "--clear-groups"});
-        }
-        RunBounds bounds;
-        if (row.FromAFolderGone)
-        {
-            fs::create_directory(scratch / "gone");
-            bounds.WorkingFolder = (scratch / "gone").string();
-            bounds.WorkingFolderGone = true;
-        }
-        RunOutcome refused = RunIn(root, command, bounds);
-        EXPECT_TRUE(refused.Signal == 0 && !refused.Hung && refused.ExitCode > 0) << refused.Ending();
-        EXPECT_NE(refused.Words().find(said), std::string::npos) << refused.Words();
-        EXPECT_EQ(Everything(scratch, root), before) << "changed by a refusal";
+            std::vector<std::string> command = row.Command;
+            std::string said = row.Said;
+            for (std::string* text : {&command.back(), &said})
+                if (size_t at = text->find("{scratch}"); at != std::string::npos)
+                    text->replace(at, 9, scratch.string());
+            if (row.AsUser >= 0)
+            {
+                command[0] = TestSupport::BuiltFile(command[0]);
+                command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(row.AsUser),
+                                                 "--regid=" + std::to_string(row.AsUser), "--clear-groups"});
+            }
+            RunBounds bounds;
+            if (row.FromAFolderGone)
+            {
+                fs::create_directory(scratch / "gone");
+                bounds.WorkingFolder = (scratch / "gone").string();
+                bounds.WorkingFolderGone = true;
+            }
+            RunOutcome refused = RunIn(root, command, bounds);
+            EXPECT_TRUE(refused.Signal == 0 && !refused.Hung && refused.ExitCode > 0) << refused.Ending();
+            EXPECT_NE(refused.Words().find(said), std::string::npos) << refused.Words();
+            EXPECT_EQ(Everything(scratch, root), before) << "changed by a refusal";
         });
     ProgramTable::CheckInParallel(checks);
 }
@@ -149,30 +153,31 @@ TEST(DestructiveCommands, AnInstallationIsTakenBackWhateverTheSpellingOfItsPrefi
     std::vector<std::function<void()>> checks;
     for (const auto& row : rows)
         checks.push_back([&tried, &row] {
-        SCOPED_TRACE(std::string("installed ") + row.Installed + ", uninstalled " + row.Uninstalled);
-        const fs::path scratch = TestSupport::MachineRoot() + "/spelled" + std::to_string(++tried);
-        const fs::path root = scratch / "root";
-        StandInInstallation(scratch / "prefix");
-        fs::create_directory_symlink(scratch / "prefix", scratch / "link");
-        const auto step = [&](const std::string& command, const std::string& spelling) {
-            RunBounds bounds;
-            bounds.WorkingFolder = scratch.string();
-            const std::string prefix = spelling == "absolute" ? (scratch / "prefix").string()
-                                       : spelling == "link"   ? (scratch / "link").string()
-                                                              : "./prefix/";
-            return RunIn(root, {"tolvar-setup", command, "--prefix", prefix}, bounds);
-        };
-        RunOutcome installed = step("install", row.Installed);
-        ASSERT_EQ(installed.ExitCode, 0) << installed.Words();
-        RunOutcome uninstalled = step("uninstall", row.Uninstalled);
-        ASSERT_EQ(uninstalled.ExitCode, 0) << uninstalled.Words();
+            SCOPED_TRACE(std::string("installed ") + row.Installed + ", uninstalled " + row.Uninstalled);
+            const fs::path scratch = TestSupport::MachineRoot() + "/spelled" + std::to_string(++tried);
+            const fs::path root = scratch / "root";
+            StandInInstallation(scratch / "prefix");
+            fs::create_directory_symlink(scratch / "prefix", scratch / "link");
+            const auto step = [&](const std::string& command, const std::string& spelling) {
+                RunBounds bounds;
+                bounds.WorkingFolder = scratch.string();
+                const std::string prefix = spelling == "absolute" ? (scratch / "prefix").string()
+                                           : spelling == "link"   ? (scratch / "link").string()
+                                                                  : "./prefix/";
+                return RunIn(root, {"tolvar-setup", command, "--prefix", prefix}, bounds);
+            };
+            RunOutcome installed = step("install", row.Installed);
+            ASSERT_EQ(installed.ExitCode, 0) << installed.Words();
+            RunOutcome uninstalled = step("uninstall", row.Uninstalled);
+            ASSERT_EQ(uninstalled.ExitCode, 0) << uninstalled.Words();
 
-        const std::string store = RunIn(root, {"tolvar-reg", "dump"}).Output;
-        for (const char* gone : {"SoftwarePath", "TesslinkLib", "TessmendCandidates", "InprocServer32", "DisplayVersion"})
-            EXPECT_EQ(store.find(gone), std::string::npos) << gone << " left in\n" << store;
-        for (const auto& [path, content] : TestSupport::FolderContents(scratch / "prefix"))
-            EXPECT_EQ(path.find(".sig"), std::string::npos) << path << " left behind";
-        EXPECT_FALSE(fs::exists(root / "trusted-keys")) << "the key left behind";
+            const std::string store = RunIn(root, {"tolvar-reg", "dump"}).Output;
+            for (const char* gone :
+                 {"SoftwarePath", "TesslinkLib", "TessmendCandidates", "InprocServer32", "DisplayVersion"})
+                EXPECT_EQ(store.find(gone), std::string::npos) << gone << " left in\n" << store;
+            for (const auto& [path, content] : TestSupport::FolderContents(scratch / "prefix"))
+                EXPECT_EQ(path.find(".sig"), std::string::npos) << path << " left behind";
+            EXPECT_FALSE(fs::exists(root / "trusted-keys")) << "the key left behind";
         });
     ProgramTable::CheckInParallel(checks);
 }
