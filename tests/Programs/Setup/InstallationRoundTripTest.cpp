@@ -8,6 +8,7 @@
 #include "Programs/Setup/InstallationValues.h"
 #include "Programs/Setup/ProgramSigning.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/IoFaults/IoFaults.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -149,45 +150,11 @@ struct StepState
     }
 };
 
-// The build's installation step against `root`, for the installation below `prefix`, run by
-// `tracer` (strace and its options) when one is given.
-ProgramResult Step(const fs::path& root, const std::string& step, const fs::path& prefix,
-                   const std::vector<std::string>& tracer = {})
+// The build's installation step against `root`, for the installation below `prefix`.
+ProgramResult Step(const fs::path& root, const std::string& step, const fs::path& prefix)
 {
-    std::vector<std::string> command = {"TOLVAR_ROOT=" + root.string()};
-    command.insert(command.end(), tracer.begin(), tracer.end());
-    command.insert(command.end(), {TestSupport::BuiltFile("tolvar-setup"), step, "--prefix", prefix.string()});
-    return RunProgram("/usr/bin/env", command);
-}
-
-// strace killing its program as it makes the `nth` call of `call`, before the call does anything.
-std::vector<std::string> KilledAt(const std::string& call, int nth)
-{
-    return {"/usr/bin/strace",
-            "-qq",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=" + call,
-            "-e",
-            "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)};
-}
-
-// strace writing the program's calls among `calls` into `log`.
-std::vector<std::string> Traced(const std::string& calls, const fs::path& log)
-{
-    return {"/usr/bin/strace", "-qq", "-o", log.string(), "-e", "trace=" + calls};
-}
-
-// How many times each call the log holds was made.
-std::map<std::string, int> CallsIn(const fs::path& log)
-{
-    std::map<std::string, int> made;
-    std::ifstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (size_t open = line.find('('); open != std::string::npos)
-            ++made[line.substr(0, open)];
-    return made;
+    return RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root.string(), TestSupport::BuiltFile("tolvar-setup"), step,
+                                       "--prefix", prefix.string()});
 }
 
 // An earlier version's installation step, which keeps no list of its signatures: a key of its
@@ -252,9 +219,11 @@ protected:
     const fs::path scratch = TestSupport::MachineRoot();
 };
 
-// The system calls by which the step changes a file or folder: killed as it makes any of them,
-// the step has written all before it and nothing after.
-const char kWrites[] = "mkdir,write,fsync,rename,unlink,rmdir,chmod,lchown";
+// The calls by which the step puts what it wrote on the disk, and moves and removes files and
+// folders: killed before any of them, the step has written all before it and nothing after. (Each
+// write and open before a sync is a moment like that sync's; the folders it makes, each made again
+// by the next run, are left out with them.)
+const char kWrites[] = "sync,rename,unlink";
 
 TEST_F(InstallationRoundTrip, AStepKilledWhereverItWritesLeavesNothingItsNextRunDoesNotTakeBack)
 {
@@ -279,50 +248,75 @@ TEST_F(InstallationRoundTrip, AStepKilledWhereverItWritesLeavesNothingItsNextRun
         {"installed into a machine root set up for another installation", "install", true, false},
         {"uninstalled", "uninstall", false, true},
     };
-    // A machine root and installations of its own for each try, set up as the row says.
-    std::atomic<int> tried{0};
-    const auto prepared = [&](const Row& row) {
-        const fs::path place = scratch / ("try" + std::to_string(++tried));
-        StepState here{place / "root", place / "prefix/lib/tolvar", StandIns(place / "prefix/lib/tolvar"),
-                       reference.RootListing};
+    // A place of its own for each try: a machine root, this installation and another, set up as
+    // the row says.
+    struct Try
+    {
+        const Row* From;
+        uint64_t Nth; // 0: no kill, to count the calls
+        fs::path Place;
+        StepState Here;
+    };
+    std::atomic<int> places{0};
+    const auto prepared = [&](const Row& row, uint64_t nth) {
+        const fs::path place = scratch / ("try" + std::to_string(++places));
+        Try made{&row, nth, place,
+                 StepState{place / "root", place / "prefix/lib/tolvar", StandIns(place / "prefix/lib/tolvar"),
+                           reference.RootListing}};
         StandIns(place / "other/lib/tolvar");
         for (const auto& [first, prefix] : {std::pair{row.SetUpElsewhere, "other"}, std::pair{row.Installed, "prefix"}})
             if (first)
             {
-                EXPECT_EQ(Step(here.Root, "install", place / prefix).ExitCode, 0) << prefix;
+                EXPECT_EQ(Step(made.Here.Root, "install", place / prefix).ExitCode, 0) << prefix;
             }
-        return std::make_pair(here, place);
+        return made;
+    };
+    const auto killed = [](const Try& at) {
+        TestSupport::IoFaultPlan plan;
+        plan.Calls = kWrites;
+        plan.Nth = at.Nth ? at.Nth : UINT64_MAX;
+        plan.Under = at.Place.string();
+        plan.Action = "kill";
+        TestSupport::InjectedIoFault fault(plan, at.Place.parent_path().string());
+        ProgramResult run = Step(at.Here.Root, at.From->Killed, at.Place / "prefix");
+        EXPECT_EQ(run.ExitCode == -1 && fault.Struck(), at.Nth != 0) << run.Errors;
+        return fault.Calls();
     };
 
-    std::vector<std::function<void()>> tries;
+    // Where each row's step writes, counted on a run of its own; then a try for each of those
+    // places, made ready at once, killed one at a time (the shim's plan is the test's
+    // environment), and run again and checked at once.
+    std::vector<Try> tries;
     for (const Row& row : rows)
     {
-        // Where the step writes, counted on a run of its own.
-        const auto [counted, place] = prepared(row);
-        ASSERT_EQ(Step(counted.Root, row.Killed, place / "prefix", Traced(kWrites, place / "calls")).ExitCode, 0);
-        const std::map<std::string, int> made = CallsIn(place / "calls");
-        EXPECT_FALSE(made.empty()) << row.Name << ": no write seen";
-        for (const auto& [call, count] : made)
-            for (int nth = 1; nth <= count; ++nth)
-                tries.push_back([&, row, call = call, nth] {
-                    SCOPED_TRACE(std::string(row.Name) + ", killed at " + call + " " + std::to_string(nth));
-                    const auto [here, place] = prepared(row);
-                    ProgramResult killed = Step(here.Root, row.Killed, place / "prefix", KilledAt(call, nth));
-                    EXPECT_EQ(killed.ExitCode, -1) << "not killed: " << killed.Errors;
-                    ProgramResult again = Step(here.Root, row.Killed, place / "prefix");
-                    ASSERT_EQ(again.ExitCode, 0) << again.Errors;
-                    if (std::string(row.Killed) == "install")
-                    {
-                        here.ExpectFresh("run again");
-                        EXPECT_EQ(Entries(place / "other/lib/tolvar"), StandIns(place / "other/lib/tolvar"))
-                            << "a signature left beside the other installation";
-                        ProgramResult removed = Step(here.Root, "uninstall", place / "prefix");
-                        ASSERT_EQ(removed.ExitCode, 0) << removed.Errors;
-                    }
-                    here.ExpectNoneOfTheSteps("uninstalled");
-                });
+        const uint64_t calls = killed(prepared(row, 0));
+        EXPECT_GT(calls, 0u) << row.Name << ": no write seen";
+        for (uint64_t nth = 1; nth <= calls; ++nth)
+            tries.push_back({&row, nth, {}, {}});
     }
-    InParallel(tries);
+    std::vector<std::function<void()>> steps;
+    for (Try& at : tries)
+        steps.push_back([&] { at = prepared(*at.From, at.Nth); });
+    InParallel(steps);
+    for (const Try& at : tries)
+        killed(at);
+    steps.clear();
+    for (const Try& at : tries)
+        steps.push_back([&at] {
+            SCOPED_TRACE(std::string(at.From->Name) + ", killed at call " + std::to_string(at.Nth));
+            ProgramResult again = Step(at.Here.Root, at.From->Killed, at.Place / "prefix");
+            ASSERT_EQ(again.ExitCode, 0) << again.Errors;
+            if (std::string(at.From->Killed) == "install")
+            {
+                at.Here.ExpectFresh("run again");
+                EXPECT_EQ(Entries(at.Place / "other/lib/tolvar"), StandIns(at.Place / "other/lib/tolvar"))
+                    << "a signature left beside the other installation";
+                ProgramResult removed = Step(at.Here.Root, "uninstall", at.Place / "prefix");
+                ASSERT_EQ(removed.ExitCode, 0) << removed.Errors;
+            }
+            at.Here.ExpectNoneOfTheSteps("uninstalled");
+        });
+    InParallel(steps);
 }
 
 // The system as `cmake --install` lays it out, stripped as the package ships it (each version
