@@ -175,11 +175,17 @@ std::string SignPrograms(const std::string& softwareFolder, const std::vector<st
                                       "service starts none of them until tolvar-setup install runs as root)");
         return {};
     }
-    if (std::string error = PrepareTrustedKeysFolder(outcome); !error.empty())
-        return error;
     SignatureRecord record(programs);
-    if (std::string error = record.Open(); !error.empty())
-        return error;
+    // The folder is made again when an uninstallation of this machine root removed it meanwhile.
+    for (int tries = 0; !record.Held(); ++tries)
+    {
+        if (std::string error = PrepareTrustedKeysFolder(outcome); !error.empty())
+            return error;
+        if (std::string error = record.Open(); !error.empty())
+            return error;
+        if (!record.Held() && tries == 3)
+            return "cannot hold " + Platform::TrustedKeysFolder() + ": it is removed again and again";
+    }
     if (AllSignedByTheInstallationKey(softwareFolder, programs, &current))
         return record.KeepOnly(SignaturesBy(softwareFolder, programs, current), outcome);
 

@@ -1,5 +1,6 @@
 #include "Programs/Setup/SignatureRecord.h"
 
+#include "Platform/Access/ProgramPlace.h"
 #include "Platform/Service/TrustFiles.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,6 +23,11 @@ constexpr size_t kLargestList = size_t(1) << 20;
 std::string ListPath()
 {
     return Platform::TrustedKeysFolder() + "/installation.signatures";
+}
+
+std::string LockPath()
+{
+    return Platform::TrustedKeysFolder() + "/installation.lock";
 }
 
 std::string FolderOf(const std::string& path)
@@ -71,13 +78,28 @@ SignatureRecord::SignatureRecord(std::vector<std::string> programs) : mPrograms(
 
 std::string SignatureRecord::Open()
 {
-    const std::string folder = Platform::TrustedKeysFolder();
-    mFolder = Platform::FileDescriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!mFolder)
-        return errno == ENOENT ? std::string() : "cannot open " + folder + ": " + std::strerror(errno);
-    while (flock(mFolder.Get(), LOCK_EX) != 0)
+    // The lock is a file only root may open: a lock on anything the access group's members can
+    // read (the folder, the list) could be taken by one of them, and keep root's step waiting.
+    const std::string folder = Platform::TrustedKeysFolder(), lock = LockPath();
+    mLock = Platform::FileDescriptor(open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // No folder (or none of the step's making) holds no list.
+    if (!mLock)
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP
+                   ? std::string()
+                   : "cannot open " + lock + ": " + std::strerror(errno);
+    if (std::string fault = Platform::OwnershipFault(mLock.Get(), Platform::Owners::Root); !fault.empty())
+        return lock + ": " + fault;
+    while (flock(mLock.Get(), LOCK_EX) != 0)
         if (errno != EINTR)
-            return "cannot lock " + folder + ": " + std::strerror(errno);
+            return "cannot lock " + lock + ": " + std::strerror(errno);
+    // An uninstallation that held it before may have removed it, and the folder, meanwhile.
+    struct stat held, there;
+    if (fstat(mLock.Get(), &held) != 0 || lstat(lock.c_str(), &there) != 0 || held.st_dev != there.st_dev ||
+        held.st_ino != there.st_ino)
+    {
+        mLock = Platform::FileDescriptor();
+        return {};
+    }
 
     Platform::Bytes content;
     std::string reason;
@@ -105,6 +127,11 @@ bool SignatureRecord::IsSignatureOfOurs(const std::string& path) const
     const std::string program = name.substr(0, name.size() - 21), id = name.substr(name.size() - 20, 16);
     return name[program.size()] == '.' && std::find(mPrograms.begin(), mPrograms.end(), program) != mPrograms.end() &&
            std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+bool SignatureRecord::Held() const
+{
+    return bool(mLock);
 }
 
 std::string SignatureRecord::Write(const std::set<std::string>& signatures)
@@ -180,6 +207,11 @@ std::string SignatureRecord::RemoveAll(StepOutcome& outcome)
 {
     if (std::string error = Remove(mListed, {}, outcome); !error.empty())
         return error;
-    return Write({});
+    if (std::string error = Write({}); !error.empty())
+        return error;
+    // Still held: a step waiting for it finds it gone, and makes the folder anew.
+    if (mLock && unlink(LockPath().c_str()) != 0 && errno != ENOENT)
+        return "cannot remove " + LockPath() + ": " + std::strerror(errno);
+    return {};
 }
 }

@@ -4,7 +4,7 @@
 // list before its file is written, so that whatever a step leaves behind (killed halfway, or a
 // key replaced by a step that kept no list) a later run, or the uninstallation, finds and takes
 // back: the signature and the staged files of its write. Steps of one machine root take turns on
-// it.
+// it, by a lock file beside it that only root opens ("installation.lock").
 #include "Programs/Setup/InstallationStep.h"
 
 #include "Platform/Core/FileDescriptor.h"
@@ -23,8 +23,10 @@ public:
     explicit SignatureRecord(std::vector<std::string> programs);
 
     // Waits for the other steps of this machine root, reads the list and removes the staged files
-    // that a killed write of the key or the list left in the folder. Returns the error, or empty.
+    // that a killed write of the key or the list left in the folder. Returns the error, or empty;
+    // the folder is not held when there is none (an uninstallation may have just removed it).
     std::string Open();
+    bool Held() const;
 
     // Lists `signatures` beside those listed, before they are written.
     std::string Add(const std::vector<std::string>& signatures);
@@ -33,7 +35,7 @@ public:
     // alone.
     std::string KeepOnly(const std::vector<std::string>& kept, StepOutcome& outcome);
 
-    // Removes each listed signature with the staged files beside it, and the list.
+    // Removes each listed signature with the staged files beside it, the list and the lock.
     std::string RemoveAll(StepOutcome& outcome);
 
 private:
@@ -43,7 +45,7 @@ private:
                        StepOutcome& outcome);
 
     std::vector<std::string> mPrograms;
-    Platform::FileDescriptor mFolder; // the trusted keys' folder, locked while it is open
+    Platform::FileDescriptor mLock; // the lock file, held while it is open
     std::set<std::string> mListed;
 };
 }

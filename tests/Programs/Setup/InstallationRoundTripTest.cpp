@@ -122,7 +122,8 @@ struct StepState
         for (const std::string& program : Installation::SignedPrograms())
             expected.insert(program + ".<key>.sig");
         EXPECT_EQ(Joined(Entries(Folder)), Joined(expected));
-        EXPECT_EQ(Joined(Entries(Root / "trusted-keys")), Joined({"installation.pub", "installation.signatures"}));
+        EXPECT_EQ(Joined(Entries(Root / "trusted-keys")),
+                  Joined({"installation.lock", "installation.pub", "installation.signatures"}));
         std::set<std::string> keyIds;
         for (const auto& entry : fs::directory_iterator(Folder))
             if (entry.path().extension() == ".sig")
