@@ -7,6 +7,7 @@
 #include "Platform/Service/TrustFiles.h"
 #include "Programs/Setup/InstallationValues.h"
 #include "Programs/Setup/ProgramSigning.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/IoFaults/IoFaults.h"
 #include "tests/support/RunProgram.h"
@@ -412,6 +413,8 @@ std::string Script(const std::string& name)
 
 TEST_F(InstallationRoundTrip, AsAPackageInstalledTakenDownUpgradedRemovedAndPurgedItLeavesNothingOfTheStepsBehind)
 {
+    if (TestSupport::kSanitizedBuild)
+        GTEST_SKIP() << "the package is the plain build's; the step's own code runs sanitized on the prefix";
     // This version's package, and an earlier one with the same files whose installation step
     // keeps no list of its signatures (it signs in the earlier form).
     const fs::path staging = scratch / "staging";
