@@ -5,6 +5,7 @@
 #include "tests/Programs/ProgramTable/TableRuns.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FolderContents.h"
+#include "tests/support/Installation.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,9 @@ using ProgramTable::RunOutcome;
 
 constexpr int kNobody = 65534;
 
-// An installation of the files the installation step looks for, each a line of text.
 void StandInInstallation(const fs::path& prefix)
 {
-    const fs::path folder = prefix / "lib/tolvar";
-    fs::create_directories(folder);
-    for (const char* file : {"Tesshub", "Tessmend", "libTesslink.so", "libTessasio.so", "VarnethTolvarX.manifest"})
-    {
-        std::ofstream(folder / file) << file << "\n";
-        fs::permissions(folder / file, fs::perms(0755));
-    }
+    TestSupport::StandInInstallation((prefix / "lib/tolvar").string());
 }
 
 RunOutcome RunIn(const fs::path& root, const std::vector<std::string>& command, const RunBounds& given = {})

@@ -213,17 +213,11 @@ ProgramRows RegistryToolRows()
     return rows;
 }
 
-// An installation whose prefix is named with the value, of the files the installation step
-// looks for, each a line of text: signing them takes no time, and leaves the build's own alone.
+// An installation whose prefix is named with the value, of stand-ins for the files the
+// installation step looks for: signing them takes no time, and leaves the build's own alone.
 void InstallationPrefix(const std::string& dir, const std::string& value)
 {
-    const fs::path folder = dir + "/prefix" + value + "/lib/tolvar";
-    fs::create_directories(folder);
-    for (const char* file : {"Tesshub", "Tessmend", "libTesslink.so", "libTessasio.so", "VarnethTolvarX.manifest"})
-    {
-        std::ofstream(folder / file) << file << "\n";
-        fs::permissions(folder / file, fs::perms(0755));
-    }
+    TestSupport::StandInInstallation(dir + "/prefix" + value + "/lib/tolvar");
 }
 
 ProgramRows SetupRows()

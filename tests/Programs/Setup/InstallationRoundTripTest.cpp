@@ -9,6 +9,7 @@
 #include "Programs/Setup/ProgramSigning.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/Installation.h"
 #include "tests/support/IoFaults/IoFaults.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -175,20 +176,10 @@ done
 rm -f "$secret"
 )";
 
-// The files the step looks for, each a line of text, so that signing them takes no time: root's
-// and writable by nobody else, as the step asks of what it signs.
 Names StandIns(const fs::path& folder)
 {
-    fs::create_directories(folder);
-    Names laid;
-    for (const char* file : {Installation::kServerProgram, Installation::kReplacerProgram, Installation::kClientLibrary,
-                             Installation::kAsioDriver, Installation::kDriverManifest})
-    {
-        std::ofstream(folder / file) << file << "\n";
-        fs::permissions(folder / file, fs::perms(0755));
-        laid.insert(file);
-    }
-    return laid;
+    const std::vector<std::string> files = TestSupport::StandInInstallation(folder.string());
+    return Names(files.begin(), files.end());
 }
 
 unsigned Processors()
