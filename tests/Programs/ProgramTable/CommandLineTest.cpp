@@ -4,6 +4,7 @@
 // through a link, or spelled with "./" and a folder's trailing "/"; a relative path in a working
 // folder that was deleted fails the run, with an exit that names it.
 #include "tests/Programs/ProgramTable/TableRuns.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +114,15 @@ RunOutcome RunSpelled(const Placed& run, const Command& usual, size_t at, Spelli
     return run.Run(command, *bounds);
 }
 
+// What a program makes of the paths it is given is the same code in every build; a sanitizer
+// build's programs start several times slower, and the table's other rows drive their arguments
+// there.
+constexpr const char* kPlainBuildOnly = "the same paths, many times slower to start";
+
 TEST(ProgramTable, EachProgramDoesWhatItsCommandLineSaysFromAnyFolderAndPathSpelling)
 {
+    if (TestSupport::kSanitizedBuild)
+        GTEST_SKIP() << kPlainBuildOnly;
     const auto beside = StartBeside([](const ProgramRows&) { return true; });
     // The usual runs first: what each writes is what every other spelling of its command must
     // write.
@@ -185,6 +193,8 @@ TEST(ProgramTable, EachProgramDoesWhatItsCommandLineSaysFromAnyFolderAndPathSpel
 // short one.
 TEST(ProgramTable, EachProgramDoesItsUsualWorkUnderAMachineRootOf300Characters)
 {
+    if (TestSupport::kSanitizedBuild)
+        GTEST_SKIP() << kPlainBuildOnly;
     // Folders of 60 characters at most below `folder`, to 300 in all.
     const auto lengthened = [](std::string folder) {
         while (folder.size() < 300)

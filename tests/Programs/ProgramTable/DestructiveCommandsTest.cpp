@@ -38,12 +38,11 @@ RunOutcome RunIn(const fs::path& root, const std::vector<std::string>& command, 
 }
 
 // Everything the machine root and the installations below `scratch` hold: the store as tolvar-reg
-// dumps it in both views (its files change with every connection), and every other file and
-// folder with its bytes.
+// dumps it (the 32-bit view's keys among the rest; its files change with every connection), and
+// every other file and folder with its bytes.
 std::string Everything(const fs::path& scratch, const fs::path& root)
 {
-    std::string held =
-        RunIn(root, {"tolvar-reg", "dump"}).Output + RunIn(root, {"tolvar-reg", "--view=32", "dump"}).Output;
+    std::string held = RunIn(root, {"tolvar-reg", "dump"}).Output;
     for (const auto& [path, content] : TestSupport::FolderContents(scratch))
         if (path.find("registry.db") == std::string::npos)
             held += path + ": " + content + "\n";

@@ -312,6 +312,11 @@ TEST_F(InstallationRoundTrip, AStepKilledWhereverItWritesLeavesNothingItsNextRun
     InParallel(steps);
 }
 
+// The round trips of a whole laid-out system run in the plain build, whose package ships: each of
+// them signs the real programs, which sanitized programs take many times as long to read, and the
+// step's own code runs sanitized in the kill table.
+constexpr const char* kStepSanitizedElsewhere = "the plain build's package; the step runs sanitized in the kill table";
+
 // The system as `cmake --install` lays it out, stripped as the package ships it (each version
 // unpacked is the size of the package's).
 Names LaidOut(const fs::path& prefix)
@@ -333,6 +338,8 @@ ProgramResult EarlierStep(const fs::path& root, const fs::path& prefix, const st
 
 TEST_F(InstallationRoundTrip, OnAPrefixAnEarlierVersionsStepAndAnUpgradeLeaveAFreshInstallationsFiles)
 {
+    if (TestSupport::kSanitizedBuild)
+        GTEST_SKIP() << kStepSanitizedElsewhere;
     const fs::path prefix = scratch / "prefix";
     StepState state{scratch / "root", prefix / TOLVAR_SOFTWARE_DIR, LaidOut(prefix), {}};
     ASSERT_FALSE(state.Laid.empty());
@@ -405,7 +412,7 @@ std::string Script(const std::string& name)
 TEST_F(InstallationRoundTrip, AsAPackageInstalledTakenDownUpgradedRemovedAndPurgedItLeavesNothingOfTheStepsBehind)
 {
     if (TestSupport::kSanitizedBuild)
-        GTEST_SKIP() << "the package is the plain build's; the step's own code runs sanitized on the prefix";
+        GTEST_SKIP() << kStepSanitizedElsewhere;
     // This version's package, and an earlier one with the same files whose installation step
     // keeps no list of its signatures (it signs in the earlier form).
     const fs::path staging = scratch / "staging";
