@@ -218,8 +218,9 @@ std::string UnregisterAsioDriver(const std::string& softwareFolder, StepOutcome&
     if (std::string error = ReadAsioClass(server, registered); !error.empty())
         return error;
     // Another installation's class stays; one whose registration was cut short goes.
-    if (!registered || (!server.Path.empty() && !SamePath(Platform::Utf16ToUtf8(server.Path.c_str(), server.Path.size()),
-                                                          AsioDriverPath(softwareFolder))))
+    if (!registered ||
+        (!server.Path.empty() &&
+         !SamePath(Platform::Utf16ToUtf8(server.Path.c_str(), server.Path.size()), AsioDriverPath(softwareFolder))))
         return {};
     if (LONG status = Platform::UnregisterInprocServer(CLSID_PellamASIO))
         return "cannot remove the ASIO driver's class: " + RegistryErrorText(status);
