@@ -207,6 +207,8 @@ TEST(DataFaultCases, ACommitRecordPlantedInASkinFolderMovesNothing)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.Plant);
+        if (row.OtherAccount && geteuid() != 0)
+            continue; // only root gives a file away
         std::ofstream(victim) << "mine";
         std::ofstream(victim + ".0123456789ab.kept") << "planted";
         std::ofstream(root.Path() + "/elsewhere/victim.txt.0123456789ab.kept") << "planted";
