@@ -96,14 +96,15 @@ NTSTATUS UsbControl::Open()
 {
     LockControl();
     NTSTATUS status = STATUS_SUCCESS;
-    if (!mOpened)
+    if (!IsOpened())
     {
         mForceRateWrite = 1;
         UsbOpenParameters parameters{};
         mOwner->GetTransportDefaults(&parameters);
         status = mTransport.Open(parameters);
-        mOpened = NT_SUCCESS(status) ? 1 : 0;
-        if (mOpened)
+        PublishClockSources();
+        SetOpened(NT_SUCCESS(status));
+        if (IsOpened())
         {
             // What ran before the device was stopped (a power cycle) runs again.
             if (IsStreaming())
@@ -123,31 +124,47 @@ NTSTATUS UsbControl::Open()
 void UsbControl::Stop(ULONG reason)
 {
     LockControl();
-    if (mOpened)
+    if (IsOpened())
     {
         if (IsStreaming())
             StopStreams(true);
         SetMidiLocked(/*open*/ false, /*keepState*/ true);
-        mOpened = 0;
+        SetOpened(false);
         mTransport.Close();
+        PublishClockSources();
     }
     UnlockControl();
     if (reason == StopHardwareGone)
         mMidi.FlushSysEx();
 }
 
-ULONG UsbControl::ClockSourceCount() const
+void UsbControl::PublishClockSources()
 {
-    return mTransport.ClockSelectorId() && mTransport.ClockSourceCount() > 1 ? 2 : 1;
+    ULONGLONG count = mTransport.ClockSelectorId() && mTransport.ClockSourceCount() > 1 ? 2 : 1;
+    ULONGLONG packed = count | (mTransport.ClockSourceId() ? 0x100u : 0u);
+    for (ULONG i = 0; i < UsbTransport::kMaxClockSources; ++i)
+        packed |= static_cast<ULONGLONG>(mTransport.ClockSourceTerminalType(i)) << (16 + 16 * i);
+    __atomic_store_n(&mClockSources, packed, __ATOMIC_RELEASE);
+}
+
+ClockSourceList UsbControl::ClockSources() const
+{
+    ULONGLONG packed = __atomic_load_n(&mClockSources, __ATOMIC_ACQUIRE);
+    ClockSourceList list{static_cast<ULONG>(packed & 0xFF), {}, (packed & 0x100) != 0};
+    for (ULONG i = 0; i < UsbTransport::kMaxClockSources; ++i)
+        list.TerminalTypes[i] = static_cast<USHORT>(packed >> (16 + 16 * i));
+    return list;
 }
 
 NTSTATUS UsbControl::SelectClockSource(ULONG index)
 {
-    if (index >= ClockSourceCount() || KeGetCurrentIrql() != PASSIVE_LEVEL)
+    if (KeGetCurrentIrql() != PASSIVE_LEVEL)
         return STATUS_UNSUCCESSFUL;
     LockControl();
     // The selector's inputs count from 1, in the order of the sources.
-    NTSTATUS status = mOpened ? mTransport.SetClockSelector(static_cast<UCHAR>(index + 1)) : STATUS_UNSUCCESSFUL;
+    NTSTATUS status = IsOpened() && index < ClockSourceCount()
+                          ? mTransport.SetClockSelector(static_cast<UCHAR>(index + 1))
+                          : STATUS_UNSUCCESSFUL;
     // Back on its own clock the device runs at the rate it was last set to, not at the external
     // clock's that streams took meanwhile: the next rate set writes it.
     if (index == 0 && NT_SUCCESS(status))
@@ -204,7 +221,7 @@ NTSTATUS UsbControl::GetStreamKinds(bool* audio, bool* midi)
 {
     *audio = false;
     *midi = false;
-    if (!mOpened)
+    if (!IsOpened())
         return STATUS_UNSUCCESSFUL;
     mTransport.GetStreamKinds(audio, midi);
     return STATUS_SUCCESS;

@@ -102,9 +102,11 @@ void UsbControl::RunRequest(const Request& request, bool started)
 
 LONG UsbControl::RequestStreamState(ULONG mode, bool force)
 {
-    if (!mOpened)
-        return StreamRequestFailed;
+    // At PASSIVE_LEVEL whether the device is open is decided under the control lock, where an
+    // open or a stop has either happened or not; a request queued from above it looks again there.
     bool passive = KeGetCurrentIrql() == PASSIVE_LEVEL;
+    if (!passive && !IsOpened())
+        return StreamRequestFailed;
     if ((mode == StreamRestart && ReadAcquire(&mRestartQueued)) ||
         (mode == StreamStop && !passive && ReadAcquire(&mStopQueued)))
         return StreamRequestAlreadyQueued;

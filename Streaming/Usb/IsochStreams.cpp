@@ -41,8 +41,8 @@ ULONG UsbTransport::LaneOf(const StreamRecord* stream) const
 void UsbTransport::ResetStreams()
 {
     mRateFraction = 0;
-    mMeasuredRate = mNominalRate;
-    mFractionStep = mNominalRate % 1000;
+    SetRates(NominalRate());
+    mFractionStep = NominalRate() % 1000;
     mSamplePosition = 0;
     mCarry = 0;
     mErrorFlags = 0;
@@ -66,7 +66,7 @@ void UsbTransport::ResetStreams()
 
 void UsbTransport::ComputeGeometry()
 {
-    ULONG perMs = mNominalRate / 1000 ? mNominalRate / 1000 : 1;
+    ULONG perMs = NominalRate() / 1000 ? NominalRate() / 1000 : 1;
     LONG depth = mSafetyLag < 0 ? 0 : mSafetyLag > kMaxDepth ? kMaxDepth : mSafetyLag;
     ULONG frames = 2 * mBaseFrames;
     ULONG ms;
@@ -156,6 +156,13 @@ NTSTATUS UsbTransport::StartStreams(const IsochCallbacks& callbacks, ULONG start
 {
     if (mLeader)
         StopStreams(); // what a stream error left behind
+    // Counts reset under transfers the bus still holds would count their late completions
+    // against the new streams.
+    if (mLeader)
+        return STATUS_DEVICE_BUSY;
+    // Streams run at the rate the device took, and only where every stream carries it.
+    if (!NominalRate() || !CarriesRate(NominalRate()))
+        return STATUS_NOT_SUPPORTED;
     mCallbacks = callbacks;
     mStartOption = startOption;
     mFirstCycleShift = -1;
@@ -170,6 +177,7 @@ NTSTATUS UsbTransport::StartStreams(const IsochCallbacks& callbacks, ULONG start
     {
         SpinLockGuard guard(mStreamsLock);
         mRingWrite = mRingRead = mRingSum = mRingCount = 0;
+        mMsFrameLimit = RunningCapacity();
         ComputeGeometry();
         leader->IsLeader = 1;
         mLeader = leader;
@@ -216,31 +224,57 @@ void UsbTransport::StopStreams()
     StreamRecord* leader = mLeader;
     if (!leader)
         return;
+    CancelTransfers();
+    bool back = WaitForStreams();
+    if (!back && KeGetCurrentIrql() == PASSIVE_LEVEL)
     {
-        // Completions that end a leading transfer take this lock before they free its request.
-        KIRQL old;
-        KeAcquireSpinLock(&mCancelLock, &old);
-        // Read without the lock by completions, to learn whether they run inside this cancel.
-        __atomic_store_n(&mCancellingThread, KeGetCurrentThread(), __ATOMIC_RELEASE);
-        for (IsochTransfer* transfer : leader->Slots)
-            if (transfer && transfer->Irp)
-                IoCancelIrp(transfer->Irp);
-        __atomic_store_n(&mCancellingThread, nullptr, __ATOMIC_RELEASE);
-        KeReleaseSpinLock(&mCancelLock, old);
+        // A bus that keeps transfers past their cancel gives them back when their pipe is aborted.
+        for (ULONG i = 0; i < mStreamCount; ++i)
+            if (HasTransferBuffers(mStreams[i]) && ReadAcquire(&mStreams[i]->Outstanding))
+                AbortPipe(mStreams[i]->Pipe.PipeHandle, /*reset*/ false);
+        back = WaitForStreams();
     }
-    // Requests the bus still holds after the wait are not freed under it.
-    if (WaitForTransfers(leader))
-        for (IsochTransfer*& transfer : leader->Slots)
-            if (transfer)
-            {
-                FreeIsochTransfer(transfer);
-                transfer = nullptr;
-            }
-    // The other streams' transfers are not cancelled: they end with their frames and are not
-    // sent again.
-    for (ULONG i = 0; i < mStreamCount; ++i)
-        if (mStreams[i] != leader && HasTransferBuffers(mStreams[i]))
-            WaitForTransfers(mStreams[i]);
+    if (!back)
+    {
+        // Requests the bus still holds are not freed under it, and the streams stay stopped
+        // until it gives them back: the next start stops them again first.
+        DbgPrint("UsbTransport: the bus still holds isochronous transfers after the stop\n");
+        return;
+    }
+    for (IsochTransfer*& transfer : leader->Slots)
+        if (transfer)
+        {
+            FreeIsochTransfer(transfer);
+            transfer = nullptr;
+        }
     leader->IsLeader = 0;
     mLeader = nullptr;
+}
+
+// Cancels every stream's transfers in flight: the leader's, which are sent again on their
+// own requests, and the followers', which a held bus would otherwise keep past the stop.
+void UsbTransport::CancelTransfers()
+{
+    // Completions that end a transfer take this lock before they free its request.
+    KIRQL old;
+    KeAcquireSpinLock(&mCancelLock, &old);
+    // Read without the lock by completions, to learn whether they run inside this cancel.
+    __atomic_store_n(&mCancellingThread, KeGetCurrentThread(), __ATOMIC_RELEASE);
+    for (ULONG i = 0; i < mStreamCount; ++i)
+        if (HasTransferBuffers(mStreams[i]))
+            for (IsochTransfer* transfer : mStreams[i]->Slots)
+                if (transfer && transfer->Irp)
+                    IoCancelIrp(transfer->Irp);
+    __atomic_store_n(&mCancellingThread, nullptr, __ATOMIC_RELEASE);
+    KeReleaseSpinLock(&mCancelLock, old);
+}
+
+// Whether every stream's transfers came back (at PASSIVE_LEVEL within 5 s each).
+bool UsbTransport::WaitForStreams()
+{
+    bool back = true;
+    for (ULONG i = 0; i < mStreamCount; ++i)
+        if (HasTransferBuffers(mStreams[i]) && !WaitForTransfers(mStreams[i]))
+            back = false;
+    return back;
 }

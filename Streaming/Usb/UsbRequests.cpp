@@ -250,22 +250,49 @@ NTSTATUS UsbTransport::GetRange(UCHAR control, USHORT entityAndInterface, PVOID 
 
 NTSTATUS UsbTransport::SetSampleRate(ULONG rate, bool force)
 {
-    if (rate == mNominalRate && !force)
+    if (rate == NominalRate() && !force)
         return STATUS_SUCCESS;
-    // A fixed internal clock cannot be set: the rate is only recorded.
-    if (mClockSourceId && !mClockFixed)
+    // A rate the streams cannot carry would be written past their buffers.
+    if (!CarriesRate(rate))
+        return STATUS_NOT_SUPPORTED;
+    // What the driver records is what the device runs: a rate no clock entity took is refused.
+    if (!mClockSourceId)
     {
-        UCHAR bytes[4] = {static_cast<UCHAR>(rate), static_cast<UCHAR>(rate >> 8), static_cast<UCHAR>(rate >> 16),
-                          static_cast<UCHAR>(rate >> 24)};
-        NTSTATUS status =
-            ClockRequestSet(kSamplingFrequencyControl, static_cast<USHORT>(mClockSourceId << 8 | mControlInterface),
-                            bytes, sizeof bytes);
-        if (!NT_SUCCESS(status))
-            return status;
+        DbgPrint("UsbTransport: the device has no clock source entity to take %u Hz\n", rate);
+        return STATUS_NOT_SUPPORTED;
     }
-    mNominalRate = rate;
-    mMeasuredRate = rate;
+    NTSTATUS status = mClockFixed ? CheckFixedRate(rate) : WriteClockRate(rate);
+    if (!NT_SUCCESS(status))
+        return status;
+    SetRates(rate);
     return STATUS_SUCCESS;
+}
+
+NTSTATUS UsbTransport::WriteClockRate(ULONG rate)
+{
+    UCHAR bytes[4] = {static_cast<UCHAR>(rate), static_cast<UCHAR>(rate >> 8), static_cast<UCHAR>(rate >> 16),
+                      static_cast<UCHAR>(rate >> 24)};
+    return ClockRequestSet(kSamplingFrequencyControl, ClockSourceIndex(), bytes, sizeof bytes);
+}
+
+// A fixed clock is not written: it runs at its own rate, which is the only one it takes.
+NTSTATUS UsbTransport::CheckFixedRate(ULONG rate)
+{
+    UCHAR bytes[4] = {};
+    NTSTATUS status = ClockRequestGet(kSamplingFrequencyControl, ClockSourceIndex(), bytes, sizeof bytes);
+    if (!NT_SUCCESS(status))
+        return status;
+    ULONG running = static_cast<ULONG>(bytes[0]) | static_cast<ULONG>(bytes[1]) << 8 |
+                    static_cast<ULONG>(bytes[2]) << 16 | static_cast<ULONG>(bytes[3]) << 24;
+    if (running == rate)
+        return STATUS_SUCCESS;
+    DbgPrint("UsbTransport: the device's fixed clock runs at %u Hz, not %u Hz\n", running, rate);
+    return STATUS_NOT_SUPPORTED;
+}
+
+USHORT UsbTransport::ClockSourceIndex() const
+{
+    return static_cast<USHORT>(mClockSourceId << 8 | mControlInterface);
 }
 
 NTSTATUS UsbTransport::SetClockSelector(UCHAR value)
@@ -280,8 +307,7 @@ NTSTATUS UsbTransport::GetSampleRateRanges(PVOID buffer, ULONG* length)
 {
     if (!mClockSourceId)
         return STATUS_UNSUCCESSFUL;
-    return GetRange(kSamplingFrequencyControl, static_cast<USHORT>(mClockSourceId << 8 | mControlInterface), buffer,
-                    length);
+    return GetRange(kSamplingFrequencyControl, ClockSourceIndex(), buffer, length);
 }
 
 NTSTATUS UsbTransport::GetTopologyAddress(PUSB_TOPOLOGY_ADDRESS address)
