@@ -229,10 +229,14 @@ NTSTATUS UsbControl::GetStreamKinds(bool* audio, bool* midi)
 
 void UsbControl::GetTransportLatency(ULONG rate, ULONG* first, ULONG* second)
 {
+    // The engine's copy of the layout, read under its lock: a start that applies another
+    // layout may replace this layer's own meanwhile.
+    StreamLayout layout;
+    mEngine.GetLayout(&layout);
     ULONG perRate = rate / 1000 + 2;
     ULONG index;
-    if (mLayout.RateCount && FindRate(mLayout, rate, &index))
-        perRate = mLayout.PositionOffsets[index];
+    if (layout.RateCount && FindRate(layout, rate, &index))
+        perRate = layout.PositionOffsets[index];
     ULONG side = perRate + perRate / 2;
     // Clients write the rate's position offset further ahead for each bus frame of the
     // transport's safety lag (OnCapture): that is the queue the latency holds, not the stored
@@ -276,16 +280,30 @@ NTSTATUS UsbControl::Resume()
     return STATUS_SUCCESS;
 }
 
+// The device descriptor is read, and freed when the device closes, under the control lock:
+// a client asking for the device's identity meanwhile gets the one or waits for the other.
+USB_DEVICE_DESCRIPTOR UsbControl::DeviceDescriptor(bool* read)
+{
+    LockControl();
+    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
+    USB_DEVICE_DESCRIPTOR copy{};
+    *read = descriptor != nullptr;
+    if (descriptor)
+        copy = *descriptor;
+    UnlockControl();
+    return copy;
+}
+
 ULONG UsbControl::GetVendorId()
 {
-    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
-    return descriptor ? descriptor->idVendor : 0;
+    bool read;
+    return DeviceDescriptor(&read).idVendor;
 }
 
 ULONG UsbControl::GetProductId()
 {
-    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
-    return descriptor ? descriptor->idProduct : 0;
+    bool read;
+    return DeviceDescriptor(&read).idProduct;
 }
 
 NTSTATUS UsbControl::GetDeviceRequest(const UCHAR* property, PVOID data, ULONG dataLength)
@@ -309,10 +327,11 @@ NTSTATUS UsbControl::SetDeviceRequest(const UCHAR* property, PVOID data, ULONG d
 NTSTATUS UsbControl::GetFirmwareVersion(bool digitOrder, ULONG* major, ULONG* minor, ULONG* build, ULONG* zero)
 {
     *major = *minor = *build = *zero = 0;
-    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
-    if (!descriptor)
+    bool read;
+    const USB_DEVICE_DESCRIPTOR descriptor = DeviceDescriptor(&read);
+    if (!read)
         return STATUS_UNSUCCESSFUL;
-    ULONG bcd = descriptor->bcdDevice;
+    ULONG bcd = descriptor.bcdDevice;
     ULONG a = bcd >> 12 & 0xF, b = bcd >> 8 & 0xF, c = bcd >> 4 & 0xF, d = bcd & 0xF;
     *major = digitOrder ? 10 * a + b : a;
     *minor = digitOrder ? c : 10 * b + c;

@@ -175,6 +175,8 @@ private:
     // written under it.
     bool IsOpened() const { return __atomic_load_n(&mOpened, __ATOMIC_ACQUIRE) != 0; }
     void SetOpened(bool opened) { __atomic_store_n(&mOpened, static_cast<UCHAR>(opened ? 1 : 0), __ATOMIC_RELEASE); }
+    // A copy of the device descriptor (read on first use); *read false when it cannot be read.
+    USB_DEVICE_DESCRIPTOR DeviceDescriptor(bool* read);
     // Takes what the transport found of the clock entities (after it opened or closed), under
     // the control lock.
     void PublishClockSources();

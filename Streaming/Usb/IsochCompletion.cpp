@@ -268,7 +268,7 @@ bool UsbTransport::LeaderKeepsPace(IsochTransfer* transfer, LONG count)
             if (mFirstCycleShift < 0)
             {
                 if (haveFrame && mSafetyLag == 0)
-                    mSafetyLag = lag;
+                    SetSafetyLag(lag);
                 LONG shift = haveFrame && lag > 1 ? lag + static_cast<LONG>(mMsPerTransfer * mTransfersInFlight) : 1;
                 mFirstCycleShift = shift - 1;
             }
@@ -302,7 +302,7 @@ void UsbTransport::FollowLag(LONG lag, ULONG milliseconds)
         return;
     if (lag > mSafetyLag)
     {
-        mSafetyLag = lag;
+        SetSafetyLag(lag);
         mWindowFrames = 0;
         mWindowMax = 1;
         return;
@@ -312,7 +312,7 @@ void UsbTransport::FollowLag(LONG lag, ULONG milliseconds)
     if (mWindowFrames >= kWindowMs)
     {
         if (mWindowMax < mSafetyLag)
-            mSafetyLag = mWindowMax;
+            SetSafetyLag(mWindowMax);
         mWindowFrames = 0;
         mWindowMax = 1;
     }

@@ -77,7 +77,7 @@ void UsbTransport::ComputeGeometry()
         ms = frames / perMs + 1;
         transfers = (static_cast<ULONG>(depth) + 7) / ms;
     } while (transfers < 2);
-    mMsPerTransfer = ms;
+    __atomic_store_n(&mMsPerTransfer, ms, __ATOMIC_RELAXED);
     mTransfersInFlight = transfers < kStreamTransferBuffers ? transfers : kStreamTransferBuffers;
     mFramesPerTransfer = ms == 1 ? perMs : frames;
 }

@@ -313,7 +313,7 @@ NTSTATUS UsbTransport::SelectInterface(ULONG interfaceNumber, UCHAR setting)
             KeInitializeEvent(&stream->Done, NotificationEvent, TRUE);
             if (info.IsAudioData)
             {
-                stream->Info.PacketsPerMs = PacketsPerMillisecond(endpoint, mHighSpeed != 0);
+                stream->Info.PacketsPerMs = PacketsPerMillisecond(endpoint, IsHighSpeed());
                 stream->TransferBytes = stream->Pipe.MaximumPacketSize * stream->Info.PacketsPerMs;
                 if (info.Channels && !TakeBuffers(stream))
                 {

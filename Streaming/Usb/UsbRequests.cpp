@@ -71,14 +71,14 @@ NTSTATUS UsbTransport::PacedCall(PIRP irp)
     KeWaitForSingleObject(&mRequestMutex, Executive, KernelMode, FALSE, nullptr);
     // While the streams run, control requests go out right after a completion of the leading
     // stream, so that they do not compete with the next isochronous submission.
-    if (mHighSpeed && __atomic_load_n(&mRunning, __ATOMIC_ACQUIRE) && KeGetCurrentIrql() == PASSIVE_LEVEL)
+    if (IsHighSpeed() && __atomic_load_n(&mRunning, __ATOMIC_ACQUIRE) && KeGetCurrentIrql() == PASSIVE_LEVEL)
     {
         LARGE_INTEGER frequency;
         LARGE_INTEGER counter = KeQueryPerformanceCounter(&frequency);
         auto now = static_cast<LONGLONG>(
             TicksTo100ns(static_cast<ULONGLONG>(frequency.QuadPart), static_cast<ULONGLONG>(counter.QuadPart)));
         LONGLONG sinceCompletion = (now - __atomic_load_n(&mLeaderCompletionTime, __ATOMIC_ACQUIRE)) / 100;
-        auto ms = static_cast<LONG>(mMsPerTransfer);
+        auto ms = static_cast<LONG>(__atomic_load_n(&mMsPerTransfer, __ATOMIC_RELAXED));
         if (ms > 1)
             --ms;
         if (sinceCompletion > static_cast<LONGLONG>(ms - 3) * 100)
@@ -197,8 +197,9 @@ void UsbTransport::QueryBusInterface()
         if (NT_SUCCESS(irp->IoStatus.Status) && mBusInterface.IsDeviceHighSpeed)
         {
             mBusInterfaceHeld = true;
-            mHighSpeed = mBusInterface.IsDeviceHighSpeed(mBusInterface.BusContext) ? 1 : 0;
-            mMaxPacketsPerUrb = mHighSpeed ? 16 : 2;
+            const bool highSpeed = mBusInterface.IsDeviceHighSpeed(mBusInterface.BusContext) != FALSE;
+            __atomic_store_n(&mHighSpeed, static_cast<UCHAR>(highSpeed ? 1 : 0), __ATOMIC_RELEASE);
+            mMaxPacketsPerUrb = highSpeed ? 16 : 2;
         }
         ReleaseRemoveLock();
     }

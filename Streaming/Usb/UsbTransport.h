@@ -123,7 +123,8 @@ public:
     // How late completions came (bus frames); sizes the queue of the next start.
     LONG SafetyLag() const { return __atomic_load_n(&mSafetyLag, __ATOMIC_ACQUIRE); }
 
-    bool IsHighSpeed() const { return mHighSpeed != 0; }
+    // Set at each open; read by clients' requests meanwhile.
+    bool IsHighSpeed() const { return __atomic_load_n(&mHighSpeed, __ATOMIC_ACQUIRE) != 0; }
     ULONG MaxPacketsPerUrb() const { return mMaxPacketsPerUrb; }
     // The rate set last: the rate the device runs at.
     ULONG NominalRate() const { return __atomic_load_n(&mNominalRate, __ATOMIC_ACQUIRE); }
@@ -252,6 +253,8 @@ private:
     void ProcessPlayback(IsochTransfer* transfer, bool completed);
     void HandOverCapture(IsochTransfer* transfer, ULONG frames, const UCHAR* data, ULONG sentFrames);
     void MarkError(ULONG flags) { __atomic_fetch_or(&mErrorFlags, flags, __ATOMIC_ACQ_REL); }
+    // Under StreamsLock; read without it by clients asking for latencies.
+    void SetSafetyLag(LONG lag) { __atomic_store_n(&mSafetyLag, lag, __ATOMIC_RELEASE); }
 
     KSDEVICE** mHolder;
     IRemoveLockOwner* mRemoveLock;
@@ -292,7 +295,7 @@ private:
     // are read and written atomically: set at PASSIVE_LEVEL, read by every completion.
     ULONG mNominalRate;
     ULONG mMeasuredRate;
-    ULONG mMsPerTransfer;
+    ULONG mMsPerTransfer;           // read by every control request's pacing, set at a start
     LONGLONG mLeaderCompletionTime; // 100 ns, performance counter
 
     // The isochronous streams. The schedule fields and the frame ring are guarded by

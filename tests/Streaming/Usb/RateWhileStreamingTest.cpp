@@ -11,6 +11,7 @@ TEST_F(IsochTest, ARateSetWhileTheStreamsRunMeetsTheCompletionsThatReadIt)
     ASSERT_EQ(Start(), STATUS_SUCCESS);
     Advance(kStartOption + 30);
     std::atomic<bool> done{false};
+    std::atomic<bool> ended{false};
     std::atomic<int> sets{0};
     std::thread setter([&] {
         while (!done)
@@ -18,11 +19,16 @@ TEST_F(IsochTest, ARateSetWhileTheStreamsRunMeetsTheCompletionsThatReadIt)
             EXPECT_EQ(transport->SetSampleRate(48000, /*force*/ true), STATUS_SUCCESS);
             ++sets;
         }
+        ended = true;
     });
-    for (int ms = 0; ms < 300 || sets < 20; ++ms)
+    // The clock moves on until the setter has ended: its requests wait for the streams' pace.
+    for (int ms = 0; ms < 30000 && (ms < 300 || sets < 20); ++ms)
         Advance(1);
     done = true;
+    for (int ms = 0; ms < 30000 && !ended; ++ms)
+        Advance(1);
     setter.join();
+    EXPECT_GE(sets, 20);
     EXPECT_EQ(transport->MeasuredRate() / 1000, 48u);
     EXPECT_EQ(probe.streamErrors, 0u);
     Stop();
