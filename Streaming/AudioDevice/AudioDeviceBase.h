@@ -172,6 +172,9 @@ protected:
     bool IsEngineRate(ULONG rate);
     bool IsLayoutRate(ULONG rate);
     void NotifyClockChanged(ULONG status, ULONG rate);
+    // Sets the engine's rate on the device; where the device does not take it, the engine
+    // follows the rate the device says it runs at. The result of the rate write. PASSIVE_LEVEL.
+    NTSTATUS SetEngineRateOnDevice(ULONG layoutId, ULONG index);
     // The status a poll or a pick of the clock stored last: written by either, read by every
     // stream's half.
     ULONG ClockStatus() const { return __atomic_load_n(&mClockStatus, __ATOMIC_ACQUIRE); }

@@ -114,6 +114,10 @@ public:
     NTSTATUS CheckStreams(const StreamLayout& layout);
     // Whether a rate can be set on the device and its streams carry it. PASSIVE_LEVEL.
     bool CanTakeRate(ULONG rate);
+    // For a device that did not take the rate written to it: the rate its clock says it runs
+    // at becomes the one recorded (nothing is written for it); 0 when the clock does not say.
+    // PASSIVE_LEVEL.
+    ULONG AdoptDeviceRate();
     // Points the device's clock selector at source `index` (0 the device's own); PASSIVE_LEVEL.
     // STATUS_UNSUCCESSFUL while the device is not open or for a source it does not have.
     NTSTATUS SelectClockSource(ULONG index);

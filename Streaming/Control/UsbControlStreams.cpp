@@ -82,6 +82,19 @@ bool UsbControl::CanTakeRate(ULONG rate)
     return ClockSources().RateClock && mTransport.CarriesRate(rate);
 }
 
+ULONG UsbControl::AdoptDeviceRate()
+{
+    LockControl();
+    ULONG rate = 0;
+    if (IsOpened() && NT_SUCCESS(mTransport.ReadClockRate(&rate)) && rate)
+    {
+        mTransport.TakeClockRate(rate);
+        mForceRateWrite = 0;
+    }
+    UnlockControl();
+    return rate;
+}
+
 void UsbControl::SetStreamLayout(const StreamLayout& layout)
 {
     if (layout.LayoutId == mLayout.LayoutId)

@@ -279,16 +279,27 @@ NTSTATUS UsbTransport::WriteClockRate(ULONG rate)
 // A fixed clock is not written: it runs at its own rate, which is the only one it takes.
 NTSTATUS UsbTransport::CheckFixedRate(ULONG rate)
 {
-    UCHAR bytes[4] = {};
-    NTSTATUS status = ClockRequestGet(kSamplingFrequencyControl, ClockSourceIndex(), bytes, sizeof bytes);
+    ULONG running = 0;
+    NTSTATUS status = ReadClockRate(&running);
     if (!NT_SUCCESS(status))
         return status;
-    ULONG running = static_cast<ULONG>(bytes[0]) | static_cast<ULONG>(bytes[1]) << 8 |
-                    static_cast<ULONG>(bytes[2]) << 16 | static_cast<ULONG>(bytes[3]) << 24;
     if (running == rate)
         return STATUS_SUCCESS;
     DbgPrint("UsbTransport: the device's fixed clock runs at %u Hz, not %u Hz\n", running, rate);
     return STATUS_NOT_SUPPORTED;
+}
+
+NTSTATUS UsbTransport::ReadClockRate(ULONG* rate)
+{
+    *rate = 0;
+    if (!mClockSourceId)
+        return STATUS_UNSUCCESSFUL;
+    UCHAR bytes[4] = {};
+    NTSTATUS status = ClockRequestGet(kSamplingFrequencyControl, ClockSourceIndex(), bytes, sizeof bytes);
+    if (NT_SUCCESS(status))
+        *rate = static_cast<ULONG>(bytes[0]) | static_cast<ULONG>(bytes[1]) << 8 | static_cast<ULONG>(bytes[2]) << 16 |
+                static_cast<ULONG>(bytes[3]) << 24;
+    return status;
 }
 
 USHORT UsbTransport::ClockSourceIndex() const

@@ -69,6 +69,8 @@ public:
     // UAC2 RANGE request; `length` in: room, out: bytes returned.
     NTSTATUS GetRange(UCHAR control, USHORT entityAndInterface, PVOID buffer, ULONG* length);
     NTSTATUS SetSampleRate(ULONG rate, bool force);
+    // The rate the clock source says it runs at (GET CUR of its sampling frequency).
+    NTSTATUS ReadClockRate(ULONG* rate);
     NTSTATUS SetClockSelector(UCHAR value);
     NTSTATUS GetSampleRateRanges(PVOID buffer, ULONG* length);
     NTSTATUS GetTopologyAddress(PUSB_TOPOLOGY_ADDRESS address);

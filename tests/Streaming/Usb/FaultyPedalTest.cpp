@@ -56,8 +56,13 @@ const FaultyPedal kPedals[] = {
     {"FullSpeed", "speed=full", nullptr, "", 96000, true},
     // A fixed clock takes no rate but its own, which its ranges name.
     {"FixedClock", "clock=fixed", nullptr, "", 96000, false},
-    // Packets of 8 frames carry the lower rates only.
+    // Packets of 8 frames carry the lower rates only, and so do 4 packets per millisecond.
     {"PacketsForTheLowerRates", "packet-size=64", nullptr, "", 96000, false},
+    {"HalfThePacketsPerMillisecond", "interval=2", nullptr, "", 96000, false},
+    // A clock that refuses a rate keeps its own, and so does the engine.
+    {"ClockRefusesTheRate", "", nullptr, "ranges=single", 96000, false},
+    // An external clock alone is not set: the engine takes the rate it brings.
+    {"ExternalClockAlone", "external-clock=on clock=none", nullptr, "", 96000, false},
     {"PacketsOfNoBytes", "packet-size=0", "carry none of its rates", "", 0, false},
     {"PacketsOfOneFrame", "packet-size=8", "carry none of its rates", "", 0, false},
     {"OnePacketPerMillisecond", "interval=4", "carry none of its rates", "", 0, false},
