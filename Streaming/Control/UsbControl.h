@@ -189,6 +189,7 @@ private:
     bool Defer(RequestKind kind, ULONG a, ULONG b);
     static void DrainRequests(DeviceContext* context, PVOID arguments);
     void RunRequest(const Request& request, bool started);
+    void StopWhenStartIsOldEnough();
 
     // Streams (UsbControlStreams.cpp).
     LONG RequestStreamStateLocked(ULONG mode, bool force);

@@ -291,6 +291,14 @@ LONG AudioEngine::RequestState(ULONG mode)
     }
 }
 
+bool AudioEngine::WantsStreams()
+{
+    if (ClientIsStreaming())
+        return true;
+    SpinLockGuard run(mRunLock);
+    return mRunning;
+}
+
 void AudioEngine::SetClient(IEngineClient* client)
 {
     SpinLockGuard cycle(mCycleLock);

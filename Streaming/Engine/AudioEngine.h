@@ -72,6 +72,9 @@ public:
     // the engine makes to it.
     void SetClient(IEngineClient* client);
     bool ClientIsStreaming();
+    // Whether a client streams or the control side wants streaming: what keeps the owner's
+    // streams going.
+    bool WantsStreams();
 
     // Matrix rows are mix sources (the playback channels, then the captured channels for
     // monitoring), columns the output ring's active channels. E_INVALIDARG out of range.

@@ -9,26 +9,38 @@ namespace
 {
 constexpr ULONG kTransferTag = PoolTag("TrOb");
 constexpr ULONG kUrbTag = PoolTag("Urb ");
-constexpr LONGLONG kStopWait = 5000 * 10000LL; // 100 ns units
-constexpr ULONG kFirstFrameAhead = 8;          // bus frames between now and the first transfer
-constexpr LONG kMaxDepth = 8;                  // transfers added for a late bus
-constexpr LONG kWindowStart = -5000;           // milliseconds before lags may raise SafetyLag
+constexpr LONGLONG kStopWait = 5000 * 10000LL;    // 100 ns units
+constexpr LONGLONG kStopWaitSlice = 10 * 10000LL; // how often a stop's wait looks at the count
+constexpr ULONG kFirstFrameAhead = 8;             // bus frames between now and the first transfer
+constexpr LONG kMaxDepth = 8;                     // transfers added for a late bus
+constexpr LONG kWindowStart = -5000;              // milliseconds before lags may raise SafetyLag
 
 bool HasTransferBuffers(const StreamRecord* stream)
 {
     return stream->Info.IsAudioData && stream->Buffers[0];
 }
 
-// Waits until the stream has nothing in flight: at PASSIVE_LEVEL at most 5 s.
+// Waits until the stream has nothing in flight: at PASSIVE_LEVEL at most 5 s. The count
+// decides, not the event: the event is set each time the count reaches 0, also for a moment
+// while a start still sends transfers (one that completed at once), and would end the wait
+// with others still in flight.
 bool WaitForTransfers(StreamRecord* stream)
 {
-    if (ReadAcquire(&stream->Outstanding) == 0)
-        return true;
-    LARGE_INTEGER timeout;
-    timeout.QuadPart = -kStopWait;
-    bool passive = KeGetCurrentIrql() == PASSIVE_LEVEL;
-    return KeWaitForSingleObject(&stream->Done, Executive, KernelMode, FALSE, passive ? &timeout : nullptr) ==
-           STATUS_SUCCESS;
+    const bool passive = KeGetCurrentIrql() == PASSIVE_LEVEL;
+    for (LONGLONG waited = 0; ReadAcquire(&stream->Outstanding) != 0; waited += kStopWaitSlice)
+    {
+        if (passive && waited >= kStopWait)
+            return false;
+        // Cleared, then the count looked at again: a last transfer that ends after the look
+        // sets the event after the clear.
+        KeClearEvent(&stream->Done);
+        if (ReadAcquire(&stream->Outstanding) == 0)
+            break;
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -kStopWaitSlice;
+        KeWaitForSingleObject(&stream->Done, Executive, KernelMode, FALSE, passive ? &timeout : nullptr);
+    }
+    return true;
 }
 }
 

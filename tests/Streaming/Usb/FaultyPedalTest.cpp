@@ -99,7 +99,8 @@ bool SanitizerReported(const std::string& log)
     return false;
 }
 
-class FaultyPedalTest : public testing::TestWithParam<FaultyPedal>
+// A stepped device host whose log the test reads, with what the cases do to it.
+class DeviceHostCase : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_EQ(host.FirstLine(), "ready"); }
@@ -193,6 +194,9 @@ protected:
     DeviceHostProcess host{TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"}, logPath};
 };
 
+class FaultyPedalTest : public DeviceHostCase, public testing::WithParamInterface<FaultyPedal>
+{};
+
 TEST_P(FaultyPedalTest, IsRefusedWithItsReasonOrRunsTrueAndLeavesNothingBehind)
 {
     const FaultyPedal& pedal = GetParam();
@@ -244,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Pedals, FaultyPedalTest, testing::ValuesIn(kPedals),
 // Transfers the bus holds past a stop (the pedal holds both audio endpoints' transfers until
 // they are cancelled): the stop takes them back, so that every later session streams and
 // the pool comes back to its idle count after each.
-TEST_F(FaultyPedalTest, TransfersHeldPastAStopAreTakenBackAndEverySessionAfterStreams)
+TEST_F(DeviceHostCase, TransfersHeldPastAStopAreTakenBackAndEverySessionAfterStreams)
 {
     const std::string instance = host.Plug("1a2b 00c4 FP2 loop=on ppm=0");
     ASSERT_FALSE(instance.empty());
@@ -275,4 +279,89 @@ TEST_F(FaultyPedalTest, TransfersHeldPastAStopAreTakenBackAndEverySessionAfterSt
     }
     EXPECT_FALSE(SanitizerReported(Log())) << Log();
 }
+}
+
+namespace
+{
+// A pedal event while a client streams, or while the bus holds the streams' transfers.
+struct StreamingEvent
+{
+    const char* Name;
+    const char* Hold;  // pedal options while the client streams ("" none)
+    const char* Event; // what happens to the pedal: "suspend", "rebalance" or "unplug"
+};
+
+std::ostream& operator<<(std::ostream& out, const StreamingEvent& event)
+{
+    return out << event.Name;
+}
+
+const StreamingEvent kEvents[] = {
+    {"SuspendWhileStreaming", "", "suspend"},
+    {"RebalanceWhileStreaming", "", "rebalance"},
+    {"UnplugWhileStreaming", "", "unplug"},
+    {"SuspendWhileTransfersAreHeld", "delay=82:forever delay=1:forever", "suspend"},
+    {"RebalanceWhileTransfersAreHeld", "delay=82:forever delay=1:forever", "rebalance"},
+    {"UnplugWhileTransfersAreHeld", "delay=82:forever delay=1:forever", "unplug"},
+};
+
+class StreamingEventTest : public DeviceHostCase, public testing::WithParamInterface<StreamingEvent>
+{};
+
+// The device's stop takes its streams' transfers back, held or not; once the pedal is back (resumed,
+// restarted or plugged again) a new session streams, and after the pedal went nothing of it is left.
+TEST_P(StreamingEventTest, LeavesThePedalToStreamAgainAndNothingBehind)
+{
+    const StreamingEvent& event = GetParam();
+    const long long idle = SettledPool();
+    const std::string plug = "1a2b 00c4 FP3 loop=on ppm=0";
+    std::string instance = host.Plug(plug);
+    ASSERT_FALSE(instance.empty());
+    {
+        KsFilterClient filter;
+        ASSERT_EQ(filter.Open(TestSupport::ControlInterfacePath(instance)), ERROR_SUCCESS);
+        AsioTestHost asio(filter, kChannels, kFramesPerHalf);
+        ASSERT_EQ(asio.Prepare(kFramesPerHalf), ERROR_SUCCESS);
+        ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+        ASSERT_TRUE(Stream(asio, kHalves));
+        if (*event.Hold)
+        {
+            ASSERT_EQ(host.Ask("pedal " + instance + " " + event.Hold).rfind("ok", 0), 0u);
+        }
+        Stream(asio, 2);
+        const std::string what = event.Event;
+        const std::string request = what == "unplug" ? "unplug " + instance : "pedal " + instance + " " + what;
+        const std::string answer = InDeviceTime([&] { return host.Ask(request); });
+        EXPECT_EQ(answer.rfind("ok", 0), 0u) << request << ": " << answer << Log();
+        if (what == "suspend")
+        {
+            EXPECT_EQ(InDeviceTime([&] { return host.Ask("pedal " + instance + " resume"); }).rfind("ok", 0), 0u);
+        }
+        InDeviceTime([&] { return asio.Finish(); });
+    }
+    Pool(); // the stop queued by the client's, which came soon after the streams restarted, runs
+    if (std::string(event.Event) == "unplug")
+    {
+        instance = InDeviceTime([&] { return host.Plug(plug); });
+    }
+    else if (*event.Hold)
+    {
+        ASSERT_EQ(host.Ask("pedal " + instance + " delay=82:0 delay=1:0").rfind("ok", 0), 0u);
+    }
+    ASSERT_FALSE(instance.empty());
+    {
+        KsFilterClient filter;
+        ASSERT_EQ(filter.Open(TestSupport::ControlInterfacePath(instance)), ERROR_SUCCESS);
+        EXPECT_TRUE(Session(filter, kHalves)) << "a session after the pedal is back" << Log();
+    }
+    EXPECT_EQ(InDeviceTime([&] { return host.Ask("unplug " + instance); }), "ok");
+    EXPECT_TRUE(PoolComesBackTo(idle)) << "the driver's pool after the pedal went: " << Pool() << " blocks, not "
+                                       << idle;
+    EXPECT_FALSE(SanitizerReported(Log())) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, StreamingEventTest, testing::ValuesIn(kEvents),
+                         [](const testing::TestParamInfo<StreamingEvent>& info) {
+                             return std::string(info.param.Name);
+                         });
 }
