@@ -85,16 +85,19 @@ TEST_F(SharedStateTest, StreamRequestsMeetTheDeviceOpenOrStopped)
          });
 }
 
-// The clock status a pick of the clock source or its poll stores is what each stream's half
-// reads.
+// The clock status that the picks of the clock source store (the external clock's through its
+// poll) is what each stream's half reads.
 TEST_F(SharedStateTest, TheClockStatusIsStoredWholeWhileStreamsReadIt)
 {
-    ASSERT_EQ(audio->SelectClockSource(1), STATUS_SUCCESS);
-    Race([&] { audio->PollClock(); },
-         [&] {
-             ULONG status = audio->GetClockStatus();
-             EXPECT_LE(status, kClockAtOtherRate);
-         });
-    EXPECT_EQ(audio->SelectClockSource(0), STATUS_SUCCESS);
+    Race(
+        [&] {
+            EXPECT_EQ(audio->SelectClockSource(1), STATUS_SUCCESS);
+            EXPECT_EQ(audio->SelectClockSource(0), STATUS_SUCCESS);
+        },
+        [&] {
+            ULONG status = audio->GetClockStatus();
+            EXPECT_LE(status, kClockAtOtherRate);
+        });
+    EXPECT_FALSE(audio->IsExternalClock());
 }
 }
