@@ -11,7 +11,7 @@ namespace TestSupport::IoFaults
 // The calls counted (a comma-separated list of kinds, or "any"): "write" (write, pwrite, writev,
 // pwritev), "sync" (fsync, fdatasync, syncfs), "rename" (rename, renameat, renameat2), "open" (an
 // open that may create or write: O_CREAT, O_WRONLY, O_RDWR, creat, mkstemp and relatives),
-// "close", "truncate" (truncate, ftruncate), "unlink" (unlink, unlinkat, rmdir, remove), "mkdir".
+// "close" (of a descriptor open for writing), "truncate" (truncate, ftruncate), "unlink" (unlink, unlinkat, rmdir, remove), "mkdir".
 constexpr const char* kCallVariable = "TOLVAR_IO_FAULT_CALL";
 // Which counted call strikes (1 is the first).
 constexpr const char* kNthVariable = "TOLVAR_IO_FAULT_N";
@@ -41,8 +41,8 @@ struct State
     uint32_t Magic;              // kStateMagic, written by the test
     std::atomic<uint64_t> Calls; // counted calls so far, over every process of the run
     std::atomic<uint32_t> Struck;
-    int32_t StruckPid;    // the process of the first strike
-    char StruckCall[16];  // its function ("renameat2", "fsync", ...)
+    int32_t StruckPid;     // the process of the first strike
+    char StruckCall[16];   // its function ("renameat2", "fsync", ...)
     char StruckPath[1024]; // the path it was on, as the shim resolved it
 };
 }
