@@ -41,6 +41,26 @@ std::vector<uint8_t> Bytes(const VX::RCPtr<LNetworkConnectionSendBuffer>& messag
     const auto* data = static_cast<const uint8_t*>(message->GetData());
     return std::vector<uint8_t>(data, data + message->GetLength());
 }
+
+// The sequences of the messages a reader under `cap` hands out of `stream`, arriving in reads
+// of `piece` bytes.
+std::vector<int32_t> SequencesReadInPieces(const std::vector<uint8_t>& stream, size_t piece, uint32_t cap)
+{
+    NetworkFrameReader reader(2, cap);
+    ChunkSource source;
+    for (size_t at = 0; at < stream.size(); at += piece)
+        source.chunks.emplace_back(stream.begin() + static_cast<ptrdiff_t>(at),
+                                   stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + piece)));
+    std::vector<int32_t> sequences;
+    for (size_t read = 0; read < stream.size() + 4 && (!source.chunks.empty() || !reader.NeedsInput()); ++read)
+    {
+        VX::RCPtr<LNetworkConnectionSendBuffer> message;
+        EXPECT_EQ(reader.Advance(source, message), 0);
+        if (message)
+            sequences.push_back(message->Header().sequence);
+    }
+    return sequences;
+}
 }
 
 TEST(NetworkFrameReaderTest, TheSecondFrameOfAReadComesWithoutWaiting)
@@ -183,20 +203,8 @@ TEST(NetworkFrameReaderTest, FramesAreFoundInGarbageWhateverTheReads)
     for (size_t piece : {1, 5, 15, 16, 17, 64, 8192})
     {
         SCOPED_TRACE(piece);
-        NetworkFrameReader reader(2, LNetworkConnection::DefaultFrameCap);
-        ChunkSource source;
-        for (size_t at = 0; at < stream.size(); at += piece)
-            source.chunks.emplace_back(stream.begin() + static_cast<ptrdiff_t>(at),
-                                       stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + piece)));
-        std::vector<int32_t> sequences;
-        for (size_t read = 0; read < stream.size() + 4 && (!source.chunks.empty() || !reader.NeedsInput()); ++read)
-        {
-            VX::RCPtr<LNetworkConnectionSendBuffer> message;
-            ASSERT_EQ(reader.Advance(source, message), 0);
-            if (message)
-                sequences.push_back(message->Header().sequence);
-        }
-        EXPECT_EQ(sequences, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(SequencesReadInPieces(stream, piece, LNetworkConnection::DefaultFrameCap),
+                  (std::vector<int32_t>{1, 2}));
     }
 }
 
@@ -218,20 +226,7 @@ TEST(NetworkFrameReaderTest, AFrameOverTheCapIsSkippedWholeAndNothingInsideItIsR
     for (size_t piece : {1, 7, 52, 64, 8192})
     {
         SCOPED_TRACE(piece);
-        NetworkFrameReader reader(2, cap);
-        ChunkSource source;
-        for (size_t at = 0; at < stream.size(); at += piece)
-            source.chunks.emplace_back(stream.begin() + static_cast<ptrdiff_t>(at),
-                                       stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + piece)));
-        std::vector<int32_t> sequences;
-        for (size_t read = 0; read < stream.size() + 4 && (!source.chunks.empty() || !reader.NeedsInput()); ++read)
-        {
-            VX::RCPtr<LNetworkConnectionSendBuffer> message;
-            ASSERT_EQ(reader.Advance(source, message), 0);
-            if (message)
-                sequences.push_back(message->Header().sequence);
-        }
-        EXPECT_EQ(sequences, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(SequencesReadInPieces(stream, piece, cap), (std::vector<int32_t>{1, 2}));
     }
 }
 
