@@ -1,11 +1,10 @@
 #include "Platform/Gui/Shell.h"
 
+#include "Platform/Processes/ChildReaper.h"
+#include "Platform/Processes/DetachedStart.h"
 #include "Platform/Text/TextConversion.h"
 
 #include <mutex>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 
 extern char** environ;
 
@@ -20,15 +19,14 @@ bool StartProgram(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    // The page or file opened lives on its own: the program that asked may end first, and a
+    // Ctrl-C of it or a pipe it writes into are none of the opener's.
+    pid_t pid = Platform::SpawnDetached(argv[0], true, argv.data(), environ, nullptr);
+    if (pid < 0)
         return false;
     // The opener may run as long as the program it opens: it is reaped when it ends, not waited
     // for here.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    Platform::ReapWhenItEnds(pid);
     return true;
 }
 
