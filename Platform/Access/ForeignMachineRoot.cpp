@@ -21,13 +21,14 @@ std::string ForeignMachineRootFault()
     split = split == std::string::npos ? std::string::npos : root.rfind('/', split);
     const std::string parent = split == std::string::npos || split == 0 ? "/" : root.substr(0, split);
     char real[PATH_MAX];
-    // The folders above it: a root not made yet is made there by root.
-    if (!realpath(parent.c_str(), real))
+    // The folders above it: a root not made yet is made there by root. No folder there, no root
+    // at all: nothing for anyone to have put in its place.
+    struct stat info;
+    if (!realpath(parent.c_str(), real) || stat(real, &info) != 0 || !S_ISDIR(info.st_mode))
         return {};
     std::string fault = FolderChainFault(std::string(real) + "/-");
     if (!fault.empty())
         return refused + fault + ")";
-    struct stat info;
     if (stat(root.c_str(), &info) != 0)
         return {};
     if (info.st_uid != 0)

@@ -59,8 +59,8 @@ public:
     {
         sigset_t none, all = AllSignals();
         sigemptyset(&none);
-        int error = posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                               POSIX_SPAWN_SETSIGDEF);
+        int error =
+            posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         if (!error)
             error = posix_spawnattr_setsigmask(&mAttributes, &none);
         if (!error)

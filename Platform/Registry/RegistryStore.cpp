@@ -330,10 +330,13 @@ uint32_t RegistryStore::Open()
     mWatcher = std::make_unique<RegistryWatcher>(*this, mFolder, mReadOnly ? kReadersCopyName : kFileName);
     if (mReadOnly)
         return OpenToRead();
-    if (machine ? !EnsureAccessFolder(mFolder, &problem) : !EnsurePrivateFolder(mFolder, &problem))
+    if (machine && !EnsureAccessFolder(mFolder, &problem))
+        return ErrorOfErrno(errno);
+    // The user's folder the environment named, and why it is not the user's own.
+    if (!machine && !EnsurePrivateFolder(mFolder, &problem))
     {
         if (!problem.empty())
-            OutputDebugStringA(("the registry store is not opened: " + problem + "\n").c_str());
+            OutputDebugStringA(("the user's registry store is not opened: " + problem + "\n").c_str());
         return ErrorOfErrno(errno);
     }
     UseRealPath();

@@ -37,8 +37,9 @@ TEST(CallersFolder, IsTakenOnlyWhereNobodyElseCouldHaveChangedTheWay)
         const char* Refusal;        // empty: taken
     } cases[] = {
         {"a folder of its own, made on the way", [] {}, "/made/here", ""},
-        {"a folder of another account's", [&] { fs::create_directory(base + "/theirs"), chown((base + "/theirs").c_str(), kOther, kOther); },
-         "/theirs", "belongs to uid 61000"},
+        {"a folder of another account's",
+         [&] { fs::create_directory(base + "/theirs"), chown((base + "/theirs").c_str(), kOther, kOther); }, "/theirs",
+         "belongs to uid 61000"},
         {"below a folder of another account's",
          [&] {
              fs::create_directories(base + "/theirs/mine");
@@ -59,7 +60,8 @@ TEST(CallersFolder, IsTakenOnlyWhereNobodyElseCouldHaveChangedTheWay)
              fs::create_directory_symlink(base + "/theirs", base + "/link");
          },
          "/link", "belongs to uid 61000"},
-        {"its own link to its own folder, and back up", [&] {
+        {"its own link to its own folder, and back up",
+         [&] {
              fs::create_directories(base + "/real/inner");
              fs::create_directory_symlink("real/inner", base + "/link");
          },
@@ -188,9 +190,7 @@ TEST(AccessGroupMembership, AGroupFileThatCannotBeReadIsNoAnswerAndAnAnswerOnceH
     member.Groups = {group};
     // This process has read the group's id already; a process that has not, with no descriptor
     // left to read the group file, cannot tell.
-    EXPECT_EQ(WithNoDescriptorLeft([&] {
-                  return static_cast<int>(Platform::AccessGroupMembership(member));
-              }),
+    EXPECT_EQ(WithNoDescriptorLeft([&] { return static_cast<int>(Platform::AccessGroupMembership(member)); }),
               static_cast<int>(Platform::Membership::Member));
     pid_t child = fork();
     if (child == 0)

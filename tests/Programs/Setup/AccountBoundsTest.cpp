@@ -176,8 +176,12 @@ TEST_F(AccountBounds, OneAccountsConnectionsCostRootsServersABoundedShare)
         size_t MostTasks; // nor its threads
     } rows[] = {
         {"the device host's control socket", {"devhost"}, 64, host, 256, 128},
-        {"the pedal's control filter, a device interface", {"interface", std::string(interface.begin(), interface.end())},
-         64, host, 256, 128},
+        {"the pedal's control filter, a device interface",
+         {"interface", std::string(interface.begin(), interface.end())},
+         64,
+         host,
+         256,
+         128},
         {"the service's control socket", {"service", "Tolvar X Tesswatch"}, 0, service, 64, 32},
         {"the pedal's server, its request and notification pipes", {"pipes", id}, 64, servers.at(0), 512, 384},
     };

@@ -69,9 +69,9 @@ std::string Open(const std::string& kind, const std::string& target)
         close(socket);
         return answer.empty() ? "no answer" : answer;
     }
-    for (const std::string& name : kind == "pipes" ? std::vector<std::string>{"\\\\.\\pipe\\S" + target,
-                                                                               "\\\\.\\pipe\\N" + target}
-                                                   : std::vector<std::string>{target})
+    for (const std::string& name : kind == "pipes"
+                                       ? std::vector<std::string>{"\\\\.\\pipe\\S" + target, "\\\\.\\pipe\\N" + target}
+                                       : std::vector<std::string>{target})
     {
         std::u16string wide = Platform::Utf8ToUtf16(name.c_str(), name.size());
         HANDLE handle;

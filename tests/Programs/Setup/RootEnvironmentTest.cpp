@@ -91,13 +91,14 @@ protected:
                 climb += "../";
         ASSERT_EQ(TestSupport::AsMember([&] {
                       const std::string own = member;
-                      bool made = mkdir((own + "/cwd").c_str(), 0755) == 0 && mkdir((own + "/links").c_str(), 0755) == 0;
+                      bool made =
+                          mkdir((own + "/cwd").c_str(), 0755) == 0 && mkdir((own + "/links").c_str(), 0755) == 0;
                       for (const char* name : {"home", "config", "runtime"})
                           made = made && symlink((victims + "/" + name).c_str(), (own + "/links/" + name).c_str()) == 0;
                       made = made && symlink((victims + "/root").c_str(), (own + "/rootlink").c_str()) == 0 &&
                              mkdir((own + "/emptyroot").c_str(), 0755) == 0;
-                      for (const char* folder : {"/planted/home/.config/tolvar", "/planted/config/tolvar",
-                                                 "/planted/runtime/tolvar/mutex"})
+                      for (const char* folder :
+                           {"/planted/home/.config/tolvar", "/planted/config/tolvar", "/planted/runtime/tolvar/mutex"})
                           fs::create_directories(own + folder);
                       std::ofstream(own + "/cwd/DeviceID=" + kId) << "id > " << own << "/pwned\n";
                       std::ofstream(own + "/planted/runtime/tolvar/mutex/{ba5441a1-713d-47bd-9ac1-0dcec9af1000}_"
@@ -213,12 +214,14 @@ TEST_F(RootEnvironment, RootCreatesFollowsReadsAndStartsNothingOfAMembersEnviron
             TestSupport::ProgramResult result = run.get();
             said += result.Output + result.Errors;
             // Each program ran: its scratch machine root mounted, its working folder entered.
-            EXPECT_TRUE(result.ExitCode != 126 && result.ExitCode != 127 && result.Errors.find("mount:") == std::string::npos &&
+            EXPECT_TRUE(result.ExitCode != 126 && result.ExitCode != 127 &&
+                        result.Errors.find("mount:") == std::string::npos &&
                         result.Errors.find("can't cd") == std::string::npos)
                 << result.Errors;
         }
         EXPECT_EQ(said.find("the member's"), std::string::npos) << "root read the member's store:\n" << said;
-        EXPECT_FALSE(fs::exists(member + "/pwned")) << "root started what the member chose: " << Content(member + "/pwned");
+        EXPECT_FALSE(fs::exists(member + "/pwned"))
+            << "root started what the member chose: " << Content(member + "/pwned");
         for (const char* victim : {"home", "config", "runtime", "root"})
             EXPECT_TRUE(fs::is_empty(victims + "/" + victim)) << "root followed the member's link to " << victim;
         const auto after = Snapshot(member);

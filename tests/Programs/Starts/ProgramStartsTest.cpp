@@ -283,9 +283,16 @@ TEST_F(ProgramStarts, EveryStartedProgramIsAProcessOfItsOwn)
              TestSupport::SetInstallationValue(u"DriverInterface", "start_probe");
              return std::vector<std::string>{starter, "library-server", id};
          },
-         "/dev/null", "/", {}},
+         "/dev/null",
+         "/",
+         {}},
         {"the ASIO driver, starting the control panel",
-         [&] { return std::vector<std::string>{starter, "placed-program", probe}; }, "/dev/null", "/", {}},
+         [&] {
+             return std::vector<std::string>{starter, "placed-program", probe};
+         },
+         "/dev/null",
+         "/",
+         {}},
         {"the service, starting the device's server",
          [&] {
              const std::string signedProbe = SignedProbe("Tesshub");
@@ -293,12 +300,21 @@ TEST_F(ProgramStarts, EveryStartedProgramIsAProcessOfItsOwn)
              TestSupport::SetInstallationValue(u"DriverInterface", "Tesshub");
              return std::vector<std::string>{starter, "service-server", id};
          },
-         "/dev/null", "/", {}},
+         "/dev/null",
+         "/",
+         {}},
         {"the service, starting the driver replacer in the console session",
-         [&] { return std::vector<std::string>{starter, "console-start", SignedProbe("Tessmend")}; }, consoleLog,
-         "/", {}},
+         [&] {
+             return std::vector<std::string>{starter, "console-start", SignedProbe("Tessmend")};
+         },
+         consoleLog,
+         "/",
+         {}},
         {"the control panel's Support opener",
-         [&] { return std::vector<std::string>{starter, "shell-open", "https://support.invalid/"}; }, "/dev/null",
+         [&] {
+             return std::vector<std::string>{starter, "shell-open", "https://support.invalid/"};
+         },
+         "/dev/null",
          "",
          {"PATH=" + openers + ":/usr/bin:/bin"}},
     };

@@ -88,8 +88,8 @@ TEST(ProgramFolders, ALevelAnotherMemberHoldsGivesNoFolder)
 }
 
 // A member exchanging its own folder at the maker's level for others of its own, round and round,
-// while root takes the level: whatever root gets is root's and stands at the level's name, never
-// where the member's entries lead.
+// while root takes the level (each time afresh): whatever root gets is root's and stands at the
+// level's name, never where the member's entries lead.
 TEST(ProgramFolders, RootTakesALevelAMemberKeepsExchanging)
 {
     gid_t group;
@@ -97,50 +97,58 @@ TEST(ProgramFolders, RootTakesALevelAMemberKeepsExchanging)
         GTEST_SKIP() << "needs root and the access group to act as a member";
     const std::string root = TestSupport::MachineRoot(), shared = root + "/appdata";
     ASSERT_EQ(chmod(root.c_str(), 0755), 0);
-    std::string error;
-    ASSERT_TRUE(Platform::EnsureAccessFolder(shared, &error, Platform::FolderUse::Shared)) << error;
     const std::string victim = root + "/roots-alone";
     ASSERT_EQ(mkdir(victim.c_str(), 0700), 0);
-    constexpr int kSpares = 16;
-    ASSERT_EQ(TestSupport::AsMember([&] {
-                  for (int i = -1; i < kSpares; ++i)
-                  {
-                      std::string level = shared + (i < 0 ? "/Varneth" : "/P" + std::to_string(i));
-                      if (mkdir(level.c_str(), 0777) != 0 ||
-                          symlink(victim.c_str(), (level + "/{ba5441a1-713d-47bd-9ac1-0dcec9af1000}").c_str()) != 0)
-                          return 1;
-                  }
-                  return 0;
-              }),
-              0);
-    pid_t swapper = fork();
-    if (swapper == 0)
+    const std::string expected = shared + "/Varneth/{ba5441a1-713d-47bd-9ac1-0dcec9af1000}";
+    constexpr int kSpares = 8;
+    for (int attempt = 0; attempt < 30 && !testing::Test::HasFailure(); ++attempt)
     {
-        if (!TestSupport::BecomeMember())
-            _exit(255);
-        alarm(30);
-        for (int i = 0;; i = (i + 1) % kSpares)
-            renameat2(AT_FDCWD, (shared + "/Varneth").c_str(), AT_FDCWD, (shared + "/P" + std::to_string(i)).c_str(),
-                      RENAME_EXCHANGE);
-    }
-    ASSERT_GT(swapper, 0);
-    std::vector<std::string> got;
-    for (int attempt = 0; attempt < 40; ++attempt)
-        got.push_back(Folder(2));
-    kill(swapper, SIGKILL);
-    waitpid(swapper, nullptr, 0);
-    EXPECT_TRUE(std::filesystem::is_empty(victim)) << "root made something where the member's link leads";
-    struct stat level;
-    ASSERT_EQ(lstat((shared + "/Varneth").c_str(), &level), 0);
-    EXPECT_TRUE(S_ISDIR(level.st_mode) && level.st_uid == 0) << "the level is not root's";
-    for (const std::string& folder : got)
-    {
-        if (folder.empty())
-            continue; // taken back too often to be had: nothing is written
+        std::string error;
+        std::filesystem::remove_all(shared);
+        ASSERT_TRUE(Platform::EnsureAccessFolder(shared, &error, Platform::FolderUse::Shared)) << error;
+        ASSERT_EQ(TestSupport::AsMember([&] {
+                      for (int i = -1; i < kSpares; ++i)
+                      {
+                          std::string level = shared + (i < 0 ? "/Varneth" : "/P" + std::to_string(i));
+                          if (mkdir(level.c_str(), 0777) != 0 ||
+                              symlink(victim.c_str(), (level + "/{ba5441a1-713d-47bd-9ac1-0dcec9af1000}").c_str()) != 0)
+                              return 1;
+                      }
+                      return 0;
+                  }),
+                  0);
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        pid_t swapper = fork();
+        if (swapper == 0)
+        {
+            if (!TestSupport::BecomeMember())
+                _exit(255);
+            alarm(30);
+            close(started[0]);
+            close(started[1]);
+            for (int i = 0;; i = (i + 1) % kSpares)
+                renameat2(AT_FDCWD, (shared + "/Varneth").c_str(), AT_FDCWD,
+                          (shared + "/P" + std::to_string(i)).c_str(), RENAME_EXCHANGE);
+        }
+        ASSERT_GT(swapper, 0);
+        close(started[1]);
+        char nothing;
+        ASSERT_EQ(read(started[0], &nothing, 1), 0); // it runs: it has let the pipe go
+        close(started[0]);
+        const std::string got = Folder(2);
+        kill(swapper, SIGKILL);
+        waitpid(swapper, nullptr, 0);
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        EXPECT_TRUE(std::filesystem::is_empty(victim)) << "root made something where the member's link leads";
+        if (got.empty())
+            continue; // taken back too often to be had: nothing is written there
         char real[PATH_MAX];
-        ASSERT_NE(realpath(folder.c_str(), real), nullptr) << folder;
-        EXPECT_EQ(std::string(real),
-                  std::filesystem::canonical(shared).string() + "/Varneth/{ba5441a1-713d-47bd-9ac1-0dcec9af1000}");
+        ASSERT_NE(realpath(got.c_str(), real), nullptr) << got;
+        EXPECT_EQ(std::string(real), std::filesystem::canonical(expected).string()) << "root's folder is elsewhere";
+        struct stat level;
+        ASSERT_EQ(lstat((shared + "/Varneth").c_str(), &level), 0);
+        EXPECT_TRUE(S_ISDIR(level.st_mode) && level.st_uid == 0) << "the level is not root's";
     }
 }
 
