@@ -86,12 +86,15 @@ bool Runs(pid_t pid)
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }
 
-// Reads `fd` to its end: true when every writer let it go before `seconds` passed.
-bool ReadsToEnd(int fd, int seconds, std::string* read)
+// Reads `fd` to its end (or, given `until`, until what it read holds that): true when every
+// writer let it go (or the text came) before `seconds` passed.
+bool ReadsToEnd(int fd, int seconds, std::string* read, const char* until = nullptr)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;)
     {
+        if (until && read->find(until) != std::string::npos)
+            return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd wait{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0)
@@ -216,11 +219,12 @@ protected:
         ProbeReport probe = AwaitReport(report, starter, 60);
         std::string output;
         ASSERT_GT(probe.Pid, 0) << "nothing was started: " << (ReadsToEnd(starter.Output, 5, &output), output);
+        // Its start has returned: the starter waits to be ended.
+        ASSERT_TRUE(ReadsToEnd(starter.Output, 30, &output, "started\n")) << output;
         const pid_t group = starter.Pid;
         starter.Interrupt();
         EXPECT_TRUE(ReadsToEnd(starter.Output, 20, &output))
             << "the starter's output stays open after it ended: the started program holds it";
-        EXPECT_NE(output.find("started"), std::string::npos) << output;
         EXPECT_EQ(probe.Session, probe.Pid) << "not a session of its own";
         EXPECT_NE(probe.Group, group) << "in the starter's process group";
         EXPECT_TRUE(Runs(probe.Pid)) << "the starter's Ctrl-C ended it";

@@ -66,7 +66,8 @@ struct Plan
 Plan plan;
 pthread_once_t planOnce = PTHREAD_ONCE_INIT;
 
-template <typename Function> Function Real(const char* name)
+template <typename Function>
+Function Real(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -128,7 +129,9 @@ void ReadPlan()
     if (const char* error = getenv(F::kErrnoVariable))
         plan.Error = ErrorOf(error);
     if (const char* action = getenv(F::kActionVariable))
-        plan.What = strcmp(action, "kill") == 0 ? Action::Kill : strcmp(action, "hold") == 0 ? Action::Hold : Action::Fail;
+        plan.What = strcmp(action, "kill") == 0   ? Action::Kill
+                    : strcmp(action, "hold") == 0 ? Action::Hold
+                                                  : Action::Fail;
     plan.Sticky = Flag(F::kStickyVariable);
     plan.Partial = Flag(F::kPartialVariable);
     if (!realpath(under, plan.Under))
@@ -280,14 +283,16 @@ bool Writes(int flags)
     return (flags & (O_CREAT | O_WRONLY | O_RDWR | O_TRUNC)) != 0;
 }
 
-template <typename Result> Result Failed()
+template <typename Result>
+Result Failed()
 {
     errno = plan.Error;
     return static_cast<Result>(-1);
 }
 
 // A write the plan fails, or cuts short (half its bytes written, that count returned).
-template <typename Write> ssize_t JudgedWrite(const char* function, int fd, size_t count, Write write)
+template <typename Write>
+ssize_t JudgedWrite(const char* function, int fd, size_t count, Write write)
 {
     switch (JudgeDescriptor(kWrite, function, fd))
     {
@@ -483,7 +488,7 @@ extern "C"
     {
         REAL(mkostemps);
         return JudgePath(kOpen, __func__, AT_FDCWD, pattern) == Verdict::Pass ? real(pattern, suffixLength, flags)
-                                                                             : Failed<int>();
+                                                                              : Failed<int>();
     }
 
     int mkstemp(char* pattern)

@@ -27,8 +27,15 @@ protected:
     // Every kind of call once, on files below `folder`.
     static std::vector<std::string> EveryKind(const std::string& folder)
     {
-        return {"mkstemp:" + folder + "/tXXXXXX", "create:" + folder + "/a", "write:abcdef", "sync", "truncate:4",
-                "close", "rename:" + folder + "/a:" + folder + "/b", "mkdir:" + folder + "/d", "unlink:" + folder + "/b"};
+        return {"mkstemp:" + folder + "/tXXXXXX",
+                "create:" + folder + "/a",
+                "write:abcdef",
+                "sync",
+                "truncate:4",
+                "close",
+                "rename:" + folder + "/a:" + folder + "/b",
+                "mkdir:" + folder + "/d",
+                "unlink:" + folder + "/b"};
     }
 
     static ProgramResult Probe(const std::vector<std::string>& steps)
@@ -61,7 +68,7 @@ protected:
 // outside the folder are neither counted nor failed.
 TEST_F(IoFaultShim, EachKindFailsItsFirstCallBelowTheFolderAlone)
 {
-    const std::vector<std::string> clean = {"mkstemp 0", "create 0", "write 6",  "sync 0",  "truncate 0",
+    const std::vector<std::string> clean = {"mkstemp 0", "create 0", "write 6", "sync 0",  "truncate 0",
                                             "close 0",   "rename 0", "mkdir 0", "unlink 0"};
     const struct
     {

@@ -41,8 +41,8 @@ struct State
     uint32_t Magic;              // kStateMagic, written by the test
     std::atomic<uint64_t> Calls; // counted calls so far, over every process of the run
     std::atomic<uint32_t> Struck;
-    int32_t StruckPid;    // the process of the first strike
-    char StruckCall[16];  // its function ("renameat2", "fsync", ...)
+    int32_t StruckPid;     // the process of the first strike
+    char StruckCall[16];   // its function ("renameat2", "fsync", ...)
     char StruckPath[1024]; // the path it was on, as the shim resolved it
 };
 }

@@ -14,8 +14,7 @@ namespace TestSupport
 namespace F = IoFaults;
 
 struct InjectedIoFault::Shared : F::State
-{
-};
+{};
 
 namespace
 {
@@ -27,8 +26,8 @@ void Restore(const char* variable, bool had, const std::string& value)
         unsetenv(variable);
 }
 
-const char* const kPlanVariables[] = {F::kCallVariable,   F::kNthVariable,    F::kUnderVariable,
-                                      F::kStateVariable,  F::kActionVariable, F::kErrnoVariable,
+const char* const kPlanVariables[] = {F::kCallVariable,   F::kNthVariable,     F::kUnderVariable,
+                                      F::kStateVariable,  F::kActionVariable,  F::kErrnoVariable,
                                       F::kStickyVariable, F::kPartialVariable, F::kAlsoVariable};
 }
 

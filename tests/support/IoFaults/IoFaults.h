@@ -11,9 +11,9 @@ namespace TestSupport
 {
 struct IoFaultPlan
 {
-    std::string Calls;          // the kinds counted: "write", "sync,rename", "any" (IoFaultState.h)
-    uint64_t Nth = 1;           // which counted call strikes
-    std::string Under;          // only calls on paths below this folder count
+    std::string Calls;           // the kinds counted: "write", "sync,rename", "any" (IoFaultState.h)
+    uint64_t Nth = 1;            // which counted call strikes
+    std::string Under;           // only calls on paths below this folder count
     std::string Action = "fail"; // "fail", "kill" (SIGKILL before the call) or "hold" (until Release)
     std::string Error = "EIO";   // the error of a failing call
     bool Sticky = false;         // every counted call from the Nth on fails
