@@ -1,10 +1,15 @@
 #include "Platform/Gui/Shell.h"
 
-#include "Platform/Processes/ChildReaper.h"
 #include "Platform/Processes/DetachedStart.h"
 #include "Platform/Text/TextConversion.h"
 
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -13,7 +18,14 @@ namespace
 std::mutex openerLock;
 Platform::ShellOpener replacedOpener; // guarded by openerLock
 
-bool StartProgram(const std::vector<std::string>& arguments)
+// How long the opener has to say that it could not open the address. An opener that fails (no
+// program for web pages, exit status 3) does so at once; one that runs on is running the browser
+// it started, which may stay in the foreground until the user closes it.
+constexpr auto kOpenerVerdict = std::chrono::seconds(5);
+constexpr intptr_t kOpened = 42;
+
+// The result ShellExecuteW gives for the opener.
+intptr_t RunOpener(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -23,11 +35,20 @@ bool StartProgram(const std::vector<std::string>& arguments)
     // Ctrl-C of it or a pipe it writes into are none of the opener's.
     pid_t pid = Platform::SpawnDetached(argv[0], true, argv.data(), environ, nullptr);
     if (pid < 0)
-        return false;
-    // The opener may run as long as the program it opens: it is reaped when it ends, not waited
-    // for here.
-    Platform::ReapWhenItEnds(pid);
-    return true;
+        return SE_ERR_FNF;
+    // Reaped when it ends, also after the caller has stopped waiting for it.
+    auto exited = std::make_shared<std::promise<bool>>();
+    std::future<bool> opened = exited->get_future();
+    std::thread([pid, exited] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        exited->set_value(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }).detach();
+    if (opened.wait_for(kOpenerVerdict) != std::future_status::ready || opened.get())
+        return kOpened;
+    return SE_ERR_NOASSOC;
 }
 
 bool Empty(LPCWSTR text)
@@ -52,8 +73,9 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
         std::lock_guard<std::mutex> guard(openerLock);
         opener = replacedOpener;
     }
-    bool started = opener ? opener(arguments) : StartProgram(arguments);
-    return result(started ? 42 : SE_ERR_FNF);
+    if (opener)
+        return result(opener(arguments) ? kOpened : SE_ERR_FNF);
+    return result(RunOpener(arguments));
 }
 
 namespace Platform

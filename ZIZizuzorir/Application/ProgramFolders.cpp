@@ -8,12 +8,10 @@ namespace VX
 {
 namespace
 {
+// At any length: a machine root may be longer than a Windows path.
 StringW ShellFolder(int folder)
 {
-    WCHAR path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    return path;
+    return Platform::ShellFolderPath(folder | CSIDL_FLAG_CREATE).c_str();
 }
 
 // The folder with the maker's and the product's levels below it, each made as the folder is
@@ -23,11 +21,7 @@ StringW ShellFolder(int folder)
 StringW WithProductLevels(int csidl, const StringW& company, const StringW& product)
 {
     StringW levels = File::MakeValidFileName(company) + StringW(u"/") + File::MakeValidFileName(product);
-    WCHAR made[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathAndSubDirW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                         levels.GetString(), made)))
-        return {};
-    return made;
+    return Platform::ShellFolderPath(csidl | CSIDL_FLAG_CREATE, levels.GetString()).c_str();
 }
 }
 
