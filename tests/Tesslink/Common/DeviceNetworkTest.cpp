@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -371,6 +372,23 @@ TEST_F(DeviceNetworkTest, AReconnectedDeviceReplaysTheFirstNotificationOfItsNewC
     device->OnMessageReceived(nullptr,
                               Chain({ValueNotification(2, VX::Variant(1001)), ValueNotification(1, VX::Variant(1000))}),
                               0, SequenceAfter(first, 1), 1);
+    auto items = delivered.WaitFor(3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].first, 1);
+    EXPECT_EQ(items[2].first, 2);
+}
+
+// The notification numbers go on past their wrap: a notification merged behind the first one
+// after it is replayed as one merged behind any other.
+TEST_F(DeviceNetworkTest, ANotificationMergedBehindTheWrapIsReplayed)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    const int32_t lastBeforeWrap = std::numeric_limits<int32_t>::max();
+    device->OnMessageReceived(nullptr, Chain({Claim(kClientId, true)}), 0, lastBeforeWrap, 0);
+    device->OnMessageReceived(nullptr,
+                              Chain({ValueNotification(2, VX::Variant(1001)), ValueNotification(1, VX::Variant(1000))}),
+                              0, SequenceAfter(lastBeforeWrap, 2), 1);
     auto items = delivered.WaitFor(3);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1].first, 1);
