@@ -68,7 +68,7 @@ public:
     // waiting: a program that does not take its answers loses its connection, and the thread
     // that completed the request (the device's own, for a frame) goes on at once.
     void Reply(uint32_t sequence, NTSTATUS status, const KsUserRequest& request, ULONG_PTR information);
-    // Any thread, once a request's answer went: it no longer counts on the handle.
+    // Any thread, once a request's answer went: what it was charged goes back.
     void Finished(size_t charged);
 
     int EventDescriptor(ULONG64 handle) override;
@@ -95,7 +95,6 @@ private:
     KsUserFile* mFile = nullptr;
     KsUserPin* mPin = nullptr;
     std::mutex mSendLock;
-    std::atomic<size_t> mPending{0};      // requests out, answered or not
     std::atomic<bool> mAnswersLeft{false}; // an answer found the program's socket full
     // Taken by the connection's thread, given back by the threads that complete them.
     std::array<ConnectionRequest, 4> mRequests{ConnectionRequest(this), ConnectionRequest(this),

@@ -91,8 +91,7 @@ void Serve(std::shared_ptr<UserConnection> connection, uid_t account)
 // Serves the socket on a thread of its own. False, the socket not taken, when the account (not
 // root) holds kMostConnectionsPerAccount already or no thread can be had: the host runs out of
 // nothing for one program's sake. While stopping, the socket is closed and `refuse` called.
-bool Start(int socket, uid_t account,
-           const std::function<std::shared_ptr<UserConnection>(KernelQuota*)>& make,
+bool Start(int socket, uid_t account, const std::function<std::shared_ptr<UserConnection>(KernelQuota*)>& make,
            const std::function<void()>& refuse)
 {
     Connections& state = State();

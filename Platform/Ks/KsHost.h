@@ -132,11 +132,17 @@ public:
     // DISPATCH_LEVEL: it must not block). Header holds what the driver left in it.
     virtual void Completed(NTSTATUS status) = 0;
 };
+// The frames a pin holds at once: a program's frame keeps a range of its memory locked (a
+// mapping of the host's), so one that queues without end is refused past this.
+constexpr size_t kMostQueuedFrames = 256;
 // Queues the frame: STATUS_PENDING, and processing is attempted unless the pin asked not to
 // be. Refused (and not completed) with STATUS_INVALID_DEVICE_STATE in STOP,
 // STATUS_DEVICE_NOT_CONNECTED once the device was removed, STATUS_INVALID_BUFFER_SIZE for a
-// header whose sizes disagree.
+// header whose sizes disagree, STATUS_INSUFFICIENT_RESOURCES while the pin holds
+// kMostQueuedFrames.
 NTSTATUS KsPinSubmitFrame(PKSPIN pin, std::shared_ptr<KsFrame> frame);
+// The frames the pin holds, completed or not yet.
+size_t KsPinQueuedFrames(PKSPIN pin);
 
 // A clock a program can make a pin's master clock: it runs with the kernel's interrupt time
 // from its creation. Referenced once for the caller.

@@ -324,6 +324,8 @@ NTSTATUS KsPinSubmitFrame(PKSPIN pin, std::shared_ptr<KsFrame> frame)
             return STATUS_DEVICE_NOT_CONNECTED;
         if (pin->DeviceState == KSSTATE_STOP)
             return STATUS_INVALID_DEVICE_STATE;
+        if (owner->Frames.size() >= kMostQueuedFrames)
+            return STATUS_INSUFFICIENT_RESOURCES;
         auto* record = new KsFrameRecord;
         record->Frame = std::move(frame);
         owner->Frames.push_back(record);
@@ -332,6 +334,13 @@ NTSTATUS KsPinSubmitFrame(PKSPIN pin, std::shared_ptr<KsFrame> frame)
     if (KsPinInitiatesProcessing(owner))
         KsRunProcessing(owner);
     return STATUS_PENDING;
+}
+
+size_t KsPinQueuedFrames(PKSPIN pin)
+{
+    KsPinState* owner = StateOf(pin);
+    std::lock_guard<std::mutex> guard(owner->Lock);
+    return owner->Frames.size();
 }
 
 PKSFILTER KsPinGetParentFilter(PKSPIN pin)

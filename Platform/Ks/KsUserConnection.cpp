@@ -127,18 +127,13 @@ bool UserConnection::NextRequest(std::vector<uint8_t>* message)
 
 std::shared_ptr<ConnectionRequest> UserConnection::NewRequest(uint32_t sequence, size_t bytes)
 {
-    // What the driver keeps of one handle is bounded, and what it keeps of one account.
-    if (mPending.load() >= kMostPendingPerHandle)
-    {
-        Refuse(sequence, STATUS_INSUFFICIENT_RESOURCES);
-        return nullptr;
-    }
+    // What the driver keeps of one account's requests is bounded.
+    bytes += kRequestChargeBytes;
     if (mQuota && !mQuota->Charge(KernelQuotaKind::RequestBytes, bytes))
     {
         Refuse(sequence, STATUS_INSUFFICIENT_RESOURCES);
         return nullptr;
     }
-    mPending.fetch_add(1);
     for (ConnectionRequest& request : mRequests)
         if (request.Take(sequence, bytes))
             return std::shared_ptr<ConnectionRequest>(shared_from_this(), &request);
@@ -151,7 +146,6 @@ void UserConnection::Finished(size_t charged)
 {
     if (mQuota)
         mQuota->Return(KernelQuotaKind::RequestBytes, charged);
-    mPending.fetch_sub(1);
 }
 
 void UserConnection::Serve(const std::vector<uint8_t>& message)

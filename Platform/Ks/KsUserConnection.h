@@ -19,11 +19,11 @@
 constexpr size_t kMostConnectionsPerAccount = 64;
 // What the kernel keeps of one account's programs at once (Quota.h): event descriptors, locked
 // ranges of their memory (a mapping each, of the machine's limited number), and the bytes of
-// their requests the host keeps.
+// their requests the host keeps (pending, or waiting for a question's answer). A pin holds at
+// most kMostQueuedFrames frames, a handle kMostEventsPerHandle enabled events, whoever's.
 constexpr KernelQuotaLimits kAccountQuota = {256, 1024, 16u << 20};
-// Requests one handle may have pending at once (frames a pin keeps, requests the driver holds):
-// the next one is refused with STATUS_INSUFFICIENT_RESOURCES.
-constexpr size_t kMostPendingPerHandle = 256;
+// What a request the host keeps is charged beyond its input and output: its own bookkeeping.
+constexpr size_t kRequestChargeBytes = 256;
 // Requests a program may send while the host waits for its answer to a question: they wait
 // until it is answered; one more ends the connection.
 constexpr size_t kMostQueuedWhileAsking = 32;

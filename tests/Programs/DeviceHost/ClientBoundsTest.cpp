@@ -7,6 +7,7 @@
 #include "Platform/Core/Events.h"
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Ks/KsEvent.h"
+#include "Platform/Ks/KsHost.h"
 #include "Platform/Ks/KsUserConnection.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/Programs/DeviceHost/ClientSupport.h"
@@ -77,8 +78,8 @@ struct Row
 {
     const char* What;
     std::function<std::string(const PedalHost&)> Push; // as the member
-    size_t Taken;                                       // before the refusal
-    int32_t Refusal = STATUS_INSUFFICIENT_RESOURCES;    // -1: the connection ends
+    size_t Taken;                                      // before the refusal
+    int32_t Refusal = STATUS_INSUFFICIENT_RESOURCES;   // -1: the connection ends
 };
 
 class ClientBounds : public testing::Test
@@ -164,8 +165,8 @@ TEST_F(ClientBounds, AMemberPushingAnyResourceIsRefusedAtItsBoundAndRootAndOther
                      for (int instance = 0; instance < 4; ++instance)
                      {
                          int32_t status;
-                         RawInterfaceConnection pin = TestSupport::OpenRawPin(opened, pinId, &format, sizeof format,
-                                                                              &status);
+                         RawInterfaceConnection pin =
+                             TestSupport::OpenRawPin(opened, pinId, &format, sizeof format, &status);
                          if (!pin.Opened())
                              return Taken(held.size(), status);
                          held.push_back(std::move(pin));
@@ -205,23 +206,23 @@ TEST_F(ClientBounds, AMemberPushingAnyResourceIsRefusedAtItsBoundAndRootAndOther
              if (!render.Paused || !memory)
                  return std::string("no paused render pin");
              size_t taken = 0;
-             const int32_t status = FramesUntilRefused(render.Pin, memory, 2 * kMostPendingPerHandle, &taken);
+             const int32_t status = FramesUntilRefused(render.Pin, memory, 2 * kMostQueuedFrames, &taken);
              return Taken(taken, status);
          },
-         kMostPendingPerHandle},
+         kMostQueuedFrames},
         {"ranges of memory locked for one account",
          [](const PedalHost& host) {
              std::vector<PausedRenderPin> pins;
              auto* memory = static_cast<BYTE*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
              size_t taken = 0;
-             pins.reserve(kAccountQuota.LockedRanges / kMostPendingPerHandle + 2);
-             for (size_t i = 0; i < kAccountQuota.LockedRanges / kMostPendingPerHandle + 2; ++i)
+             pins.reserve(kAccountQuota.LockedRanges / kMostQueuedFrames + 2);
+             for (size_t i = 0; i < kAccountQuota.LockedRanges / kMostQueuedFrames + 2; ++i)
              {
                  pins.emplace_back(host.Path(PedalFilter::StereoOut));
                  if (!pins.back().Paused || !memory)
                      return std::string("no paused render pin");
                  size_t onThisPin = 0;
-                 const int32_t status = FramesUntilRefused(pins.back().Pin, memory, kMostPendingPerHandle, &onThisPin);
+                 const int32_t status = FramesUntilRefused(pins.back().Pin, memory, kMostQueuedFrames, &onThisPin);
                  taken += onThisPin;
                  if (status != STATUS_PENDING)
                      return Taken(taken, status);
@@ -235,17 +236,17 @@ TEST_F(ClientBounds, AMemberPushingAnyResourceIsRefusedAtItsBoundAndRootAndOther
              KSPROPERTY wait = {Asio::Guid, Asio::StatusWait, KSPROPERTY_TYPE_GET};
              std::vector<uint8_t> room(kMaxOutput);
              size_t taken = 0;
-             for (size_t i = 0; i < kMostPendingPerHandle; ++i)
+             for (size_t i = 0; i < kAccountQuota.RequestBytes / kMaxOutput + 1; ++i)
              {
-                 const int32_t status = QueuePending(control, IOCTL_KS_PROPERTY, &wait, sizeof wait, room.data(),
-                                                     kMaxOutput);
+                 const int32_t status =
+                     QueuePending(control, IOCTL_KS_PROPERTY, &wait, sizeof wait, room.data(), kMaxOutput);
                  if (status != STATUS_PENDING)
                      return Taken(taken, status);
                  ++taken;
              }
              return Taken(taken, 0);
          },
-         kAccountQuota.RequestBytes / (sizeof(KSPROPERTY) + kMaxOutput)},
+         kAccountQuota.RequestBytes / (sizeof(KSPROPERTY) + kMaxOutput + kRequestChargeBytes)},
         {"requests sent while a question is out",
          [](const PedalHost& host) {
              RawInterfaceConnection control(host.Path(PedalFilter::Control));

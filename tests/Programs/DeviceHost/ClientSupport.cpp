@@ -118,8 +118,7 @@ int32_t QueuePending(RawInterfaceConnection& connection, uint32_t code, const vo
 
 int32_t QueueFrame(RawInterfaceConnection& pin, bool write, KSSTREAM_HEADER* header)
 {
-    return QueuePending(pin, write ? IOCTL_KS_WRITE_STREAM : IOCTL_KS_READ_STREAM, nullptr, 0, header,
-                        sizeof *header);
+    return QueuePending(pin, write ? IOCTL_KS_WRITE_STREAM : IOCTL_KS_READ_STREAM, nullptr, 0, header, sizeof *header);
 }
 
 std::string Taken(size_t taken, int32_t refusal)

@@ -13,8 +13,7 @@ size_t Entries(const std::string& folder)
 {
     std::error_code error;
     size_t count = 0;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error))
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
         ++count;
     return count;
 }

@@ -70,7 +70,7 @@ RawInterfaceConnection& RawInterfaceConnection::operator=(RawInterfaceConnection
 }
 
 uint32_t RawInterfaceConnection::Send(uint32_t code, const void* input, uint32_t inputLength, const void* output,
-                                      uint32_t outputLength)
+                                      uint32_t outputLength, SendWait wait)
 {
     RequestMessage request{};
     request.Header = {kRequest, mNextSequence++};
@@ -79,8 +79,9 @@ uint32_t RawInterfaceConnection::Send(uint32_t code, const void* input, uint32_t
     request.OutputLength = outputLength;
     request.InputAddress = reinterpret_cast<uint64_t>(input);
     request.OutputAddress = reinterpret_cast<uint64_t>(output);
-    SendMessage(mSocket, {{&request, sizeof request}, {input, inputLength}, {output, outputLength}});
-    return request.Header.Sequence;
+    return SendMessage(mSocket, {{&request, sizeof request}, {input, inputLength}, {output, outputLength}}, wait)
+               ? request.Header.Sequence
+               : 0;
 }
 
 bool RawInterfaceConnection::SendBytes(const void* bytes, size_t length, int descriptor)
@@ -249,7 +250,8 @@ KSDATAFORMAT_WAVEFORMATEX PcmFormat(ULONG rate, USHORT bits, USHORT block)
 
 KSDATAFORMAT MidiFormat()
 {
-    return {sizeof(KSDATAFORMAT), 0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI, KSDATAFORMAT_SPECIFIER_NONE};
+    return {sizeof(KSDATAFORMAT),       0, 0, 0, KSDATAFORMAT_TYPE_MUSIC, KSDATAFORMAT_SUBTYPE_MIDI,
+            KSDATAFORMAT_SPECIFIER_NONE};
 }
 
 KSSTREAM_HEADER FrameHeader(void* data, ULONG bytes)

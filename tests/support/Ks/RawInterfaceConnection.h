@@ -34,8 +34,10 @@ public:
     int32_t OpenedStatus() const { return mOpened; }
     int Socket() const { return mSocket; }
 
-    // Sends a request without waiting for its answer: its sequence number.
-    uint32_t Send(uint32_t code, const void* input, uint32_t inputLength, const void* output, uint32_t outputLength);
+    // Sends a request without waiting for its answer: its sequence number, 0 when it could not
+    // be sent (the host is gone, or with SendWait::Never, it has not read what came before).
+    uint32_t Send(uint32_t code, const void* input, uint32_t inputLength, const void* output, uint32_t outputLength,
+                  Platform::DeviceIo::SendWait wait = Platform::DeviceIo::SendWait::ForRoom);
     // Sends any bytes as one message (with a descriptor when not -1).
     bool SendBytes(const void* bytes, size_t length, int descriptor = -1);
 
