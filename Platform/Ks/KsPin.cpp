@@ -324,8 +324,6 @@ NTSTATUS KsPinSubmitFrame(PKSPIN pin, std::shared_ptr<KsFrame> frame)
             return STATUS_DEVICE_NOT_CONNECTED;
         if (pin->DeviceState == KSSTATE_STOP)
             return STATUS_INVALID_DEVICE_STATE;
-        if (owner->Frames.size() >= kMostQueuedFrames)
-            return STATUS_INSUFFICIENT_RESOURCES;
         auto* record = new KsFrameRecord;
         record->Frame = std::move(frame);
         owner->Frames.push_back(record);

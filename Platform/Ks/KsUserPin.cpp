@@ -71,7 +71,8 @@ NTSTATUS SubmitFrame(PKSPIN pin, const std::shared_ptr<KsUserRequest>& request)
     std::memcpy(&header, request->Output.data(), sizeof header);
     if (header.Size != sizeof header || header.DataUsed > header.FrameExtent)
         return STATUS_INVALID_BUFFER_SIZE;
-    // Refused before the program's memory is locked for it; the queue judges again.
+    // Judged before the program's memory is locked for it. A handle's requests come one at a
+    // time, so its queue grows only here.
     if (KsPinQueuedFrames(pin) >= kMostQueuedFrames)
         return STATUS_INSUFFICIENT_RESOURCES;
     PMDL mdl = nullptr;

@@ -106,9 +106,8 @@ TEST_F(SlowReader, AClientThatStopsReadingLosesItsHandleAndOthersStreamOnInDevic
         ASSERT_TRUE(filter.Opened());
         const KSDATAFORMAT_WAVEFORMATEX wave = TestSupport::PcmFormat(rate);
         const KSDATAFORMAT midi = TestSupport::MidiFormat();
-        RawInterfaceConnection pin =
-            kind.Midi ? TestSupport::OpenRawPin(filter, kind.PinId, &midi, sizeof midi)
-                      : TestSupport::OpenRawPin(filter, kind.PinId, &wave, sizeof wave);
+        RawInterfaceConnection pin = kind.Midi ? TestSupport::OpenRawPin(filter, kind.PinId, &midi, sizeof midi)
+                                               : TestSupport::OpenRawPin(filter, kind.PinId, &wave, sizeof wave);
         ASSERT_TRUE(pin.Opened());
         ASSERT_EQ(TestSupport::SetRawPinState(pin, KSSTATE_PAUSE), STATUS_SUCCESS);
         std::vector<KSSTREAM_HEADER> headers(kMostFrames);
