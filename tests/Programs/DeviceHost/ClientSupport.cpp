@@ -26,7 +26,6 @@ namespace Dev = DevicePropertySet;
 
 namespace
 {
-constexpr long long kMillisecond = 10000; // of the host's clock, in 100 ns
 // A request code no handle knows: answered at once, after whatever came before it.
 constexpr uint32_t kNoSuchRequest = 0;
 }

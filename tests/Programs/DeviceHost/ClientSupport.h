@@ -17,6 +17,8 @@ namespace ClientSupport
 using TestSupport::PedalFilter;
 using TestSupport::RawInterfaceConnection;
 
+constexpr long long kMillisecond = 10000; // of the host's clock, in 100 ns
+
 // A child process that became a member of the access group (the nth free account) and runs
 // `act` there; what `act` says comes back as a line, and the child holds what it made until
 // the object goes (it is killed then). Nothing runs when the test is not root.

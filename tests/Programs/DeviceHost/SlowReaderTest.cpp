@@ -26,7 +26,6 @@ using namespace Platform::DeviceIo;
 
 constexpr ULONG kChannels = 2;
 constexpr ULONG kHalfFrames = 256;
-constexpr long long kMillisecond = 10000;
 // As many small frames as a client may queue, and more than its answers fill a socket with.
 constexpr int kMostFrames = 4000;
 constexpr ULONG kFrameBytes = 16;
