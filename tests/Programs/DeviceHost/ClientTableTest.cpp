@@ -30,9 +30,15 @@ using namespace Platform::DeviceIo;
 using TestSupport::HostFootprint;
 namespace Dev = DevicePropertySet;
 
-constexpr uint32_t kCodes[] = {IOCTL_KS_PROPERTY,    IOCTL_KS_ENABLE_EVENT, IOCTL_KS_DISABLE_EVENT,
-                               IOCTL_KS_WRITE_STREAM, IOCTL_KS_READ_STREAM,  IOCTL_KS_RESET_STATE,
-                               kOpenPinControl,       0,                     0xFFFFFFFF};
+constexpr uint32_t kCodes[] = {IOCTL_KS_PROPERTY,
+                               IOCTL_KS_ENABLE_EVENT,
+                               IOCTL_KS_DISABLE_EVENT,
+                               IOCTL_KS_WRITE_STREAM,
+                               IOCTL_KS_READ_STREAM,
+                               IOCTL_KS_RESET_STATE,
+                               kOpenPinControl,
+                               0,
+                               0xFFFFFFFF};
 constexpr uint32_t kLengths[] = {0, 1, 4, 7, 8, 16, 23, 24, 31, 32, 55, 56, 57, 71, 72, 135, 136, 154, 4095, 4096};
 
 enum class Kind
@@ -95,8 +101,8 @@ protected:
 
     // A request whose answer may wait for the device (a capture pin's run): the device's clock
     // moves until it comes. -1 when none came within 5 s of device time.
-    int32_t CallInDeviceTime(RawInterfaceConnection& connection, uint32_t code, const void* input,
-                             uint32_t inputLength, void* output, uint32_t outputLength)
+    int32_t CallInDeviceTime(RawInterfaceConnection& connection, uint32_t code, const void* input, uint32_t inputLength,
+                             void* output, uint32_t outputLength)
     {
         const uint32_t sequence = connection.Send(code, input, inputLength, output, outputLength);
         RawInterfaceConnection::Message message;
@@ -170,8 +176,8 @@ TEST_F(ClientTable, EveryRequestOnEveryHandleWithLengthsAtTheEdgesIsAnswered)
         {
             // A property, event or pin's opening that the handle knows, then zeros.
             std::fill(input.begin(), input.end(), 0);
-            const bool filter = kind == Kind::Control || kind == Kind::StereoOut || kind == Kind::StereoIn ||
-                                kind == Kind::Midi;
+            const bool filter =
+                kind == Kind::Control || kind == Kind::StereoOut || kind == Kind::StereoIn || kind == Kind::Midi;
             if (code == kOpenPinControl)
             {
                 KSPIN_CONNECT connect = {};
@@ -189,10 +195,9 @@ TEST_F(ClientTable, EveryRequestOnEveryHandleWithLengthsAtTheEdgesIsAnswered)
             }
             else
             {
-                KSPROPERTY property = {filter ? (kind == Kind::Control ? Dev::Guid : KSPROPSETID_Pin)
-                                              : KSPROPSETID_Connection,
-                                       filter && kind == Kind::Control ? ULONG{Dev::SampleRate} : 0,
-                                       KSPROPERTY_TYPE_GET};
+                KSPROPERTY property = {
+                    filter ? (kind == Kind::Control ? Dev::Guid : KSPROPSETID_Pin) : KSPROPSETID_Connection,
+                    filter && kind == Kind::Control ? ULONG{Dev::SampleRate} : 0, KSPROPERTY_TYPE_GET};
                 std::memcpy(input.data(), &property, sizeof property);
             }
             for (uint32_t inputLength : kLengths)
@@ -266,8 +271,9 @@ TEST_F(ClientTable, PinFormatsThatContradictThemselvesAreRefusedAndTheTakenOnesS
                             format.WaveFormatExt.dwChannelMask = channels == 2 ? 3 : 0;
                             format.WaveFormatExt.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
                             const ULONG size = format.DataFormat.FormatSize;
-                            SCOPED_TRACE(testing::Message() << "tag " << tag << ", " << channels << " channels at "
-                                                            << formatRate << " Hz, " << bits << " bits, block " << block);
+                            SCOPED_TRACE(testing::Message()
+                                         << "tag " << tag << ", " << channels << " channels at " << formatRate
+                                         << " Hz, " << bits << " bits, block " << block);
                             auto answer = held.Call(IOCTL_KS_PROPERTY, &change, sizeof change, &format, size);
                             ASSERT_TRUE(answer.Came);
                             int32_t status;
@@ -355,10 +361,17 @@ TEST_F(ClientTable, StatesInEveryOrderWithLyingFramesAndResetsLeaveNothingBehind
 // events of every set enabled and disabled with short and odd event data.
 TEST_F(ClientTable, PropertiesAndEventsOfEverySetWithSizesAtTheEdgesAreAnswered)
 {
-    const GUID sets[] = {KSPROPSETID_Pin,        KSPROPSETID_Connection,   KSPROPSETID_General,
-                         KSPROPSETID_Audio,      KSPROPSETID_Synth,        KSPROPSETID_SynthClock,
-                         Dev::Guid,              StreamingPropertySet::Guid, DeviceRequestPropertySet::Guid,
-                         AuxStreamingPropertySet::Guid, GUID{1, 2, 3, {4}}};
+    const GUID sets[] = {KSPROPSETID_Pin,
+                         KSPROPSETID_Connection,
+                         KSPROPSETID_General,
+                         KSPROPSETID_Audio,
+                         KSPROPSETID_Synth,
+                         KSPROPSETID_SynthClock,
+                         Dev::Guid,
+                         StreamingPropertySet::Guid,
+                         DeviceRequestPropertySet::Guid,
+                         AuxStreamingPropertySet::Guid,
+                         GUID{1, 2, 3, {4}}};
     const ULONG flags[] = {KSPROPERTY_TYPE_GET, KSPROPERTY_TYPE_SET, KSPROPERTY_TYPE_TOPOLOGY};
     std::vector<uint8_t> data(4096);
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -380,8 +393,8 @@ TEST_F(ClientTable, PropertiesAndEventsOfEverySetWithSizesAtTheEdgesAreAnswered)
                             ULONG Index;
                         } property = {{set, id == 26 ? 0xFFFFFFFF : id, flag}, 0};
                         std::fill(data.begin(), data.end(), 0);
-                        ASSERT_NE(QueuePending(handle, IOCTL_KS_PROPERTY, &property, sizeof property, data.data(), size),
-                                  -1)
+                        ASSERT_NE(
+                            QueuePending(handle, IOCTL_KS_PROPERTY, &property, sizeof property, data.data(), size), -1)
                             << "set " << set.Data1 << " id " << id << " flags " << flag;
                     }
         for (const GUID& set : sets)
