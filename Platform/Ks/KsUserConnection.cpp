@@ -247,10 +247,11 @@ bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence,
 {
     KernelAssertIrqlAtMost(PASSIVE_LEVEL, "a question to the requesting program");
     *descriptor = -1;
+    // The limit is the question's, from before it goes out: what else the program sends
+    // meanwhile does not extend it.
+    const ULONGLONG deadline = KeQueryInterruptTime() + kAnswerLimitMs * kUnitsPerMs;
     if (mHungUp || !Send(question, length))
         return false;
-    // The limit is the question's: what else the program sends meanwhile does not extend it.
-    const ULONGLONG deadline = KeQueryInterruptTime() + kAnswerLimitMs * kUnitsPerMs;
     for (;;)
     {
         const ULONGLONG now = KeQueryInterruptTime();

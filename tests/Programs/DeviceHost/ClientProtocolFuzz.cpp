@@ -45,7 +45,7 @@ using namespace Platform::DeviceIo;
 
 constexpr uid_t kMember = 61000;
 constexpr size_t kMemoryBytes = 64 * 1024;
-const uint32_t kCodes[] = {IOCTL_KS_PROPERTY,     IOCTL_KS_ENABLE_EVENT, IOCTL_KS_DISABLE_EVENT, IOCTL_KS_WRITE_STREAM,
+const uint32_t kCodes[] = {IOCTL_KS_PROPERTY,    IOCTL_KS_ENABLE_EVENT, IOCTL_KS_DISABLE_EVENT, IOCTL_KS_WRITE_STREAM,
                            IOCTL_KS_READ_STREAM, IOCTL_KS_RESET_STATE,  kOpenPinControl};
 
 struct Host
@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Handle filter(ends[1]);
     std::vector<Handle> pins;
-    pins.reserve(8); // Read adds at most 8: references stay
+    pins.reserve(8);                       // Read adds at most 8: references stay
     bool open = Read(filter, pins, 30000); // the Opened message
     std::vector<uint8_t> bytes;
     for (int actions = 0; open && !in.Empty() && actions < 64; ++actions)

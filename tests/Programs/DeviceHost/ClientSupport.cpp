@@ -155,8 +155,9 @@ void PedalHost::ExpectRootServed(const std::string& when)
     const uint32_t running = pin.Send(IOCTL_KS_PROPERTY, &property, sizeof property, &run, sizeof run);
     RawInterfaceConnection::Message message;
     bool ran = false;
+    // The run's answer comes from the host's thread for the pin, which the machine may run late.
     for (int step = 0; step < 5000 && !ran && Host.Step(kMillisecond) >= 0; ++step)
-        while (!ran && pin.Receive(&message, 0))
+        while (!ran && pin.Receive(&message, 1))
             ran = message.Kind == kReply && message.Sequence == running;
     ASSERT_TRUE(ran) << "the capture pin's run was not answered in 5 s of device time";
 
@@ -169,7 +170,7 @@ void PedalHost::ExpectRootServed(const std::string& when)
         ASSERT_EQ(QueueFrame(pin, /*write*/ false, &header), STATUS_PENDING);
     int completed = 0;
     for (int step = 0; step < 5000 && completed < 2 && Host.Step(kMillisecond) >= 0; ++step)
-        while (completed < 2 && pin.Receive(&message, 0))
+        while (completed < 2 && pin.Receive(&message, 1))
         {
             if (message.Kind != kReply || message.Bytes.size() < sizeof(ReplyMessage) + sizeof(KSSTREAM_HEADER))
                 continue;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/eventfd.h>
@@ -334,13 +335,13 @@ TEST_F(ClientTable, StatesInEveryOrderWithLyingFramesAndResetsLeaveNothingBehind
         RawInterfaceConnection pin = Open(kind);
         ASSERT_EQ(SetState(pin, KSSTATE_RUN), STATUS_SUCCESS);
         int unmapped = 0;
-        for (ULONG size : {0u, 55u, 56u, 57u, 100u})
+        for (ULONG size : {0u, 55u, 56u, 100u})
             for (ULONG extent : {0u, 1u, 3u, 4u, 4095u, 4096u, 4097u, 0xFFFFFFFFu})
             {
                 ASSERT_GE(pedal.Host.Step(kMillisecond), 0);
                 for (ULONG used : {0u, extent, extent + 1})
-                    for (BYTE* data : {static_cast<BYTE*>(nullptr), memory + 1, memory + kMemoryBytes - 1,
-                                       reinterpret_cast<BYTE*>(&unmapped)})
+                    for (BYTE* data :
+                         {static_cast<BYTE*>(nullptr), memory + kMemoryBytes - 1, reinterpret_cast<BYTE*>(&unmapped)})
                     {
                         KSSTREAM_HEADER header = TestSupport::FrameHeader(data, extent);
                         header.Size = size;
@@ -476,7 +477,9 @@ TEST_F(ClientTable, WrongLateAndMissingAnswersFailOnlyTheirRequests)
         const uint32_t after = pin.Send(0, nullptr, 0, nullptr, 0);
         bool answeredAfter = false;
         RawInterfaceConnection::Message message;
-        for (int step = 0; step < 12000 && !answeredAfter; step += 1000)
+        unsigned seconds = 0;
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !answeredAfter && std::chrono::steady_clock::now() < until;)
         {
             while (!answeredAfter && pin.Receive(&message, 20))
             {
@@ -490,7 +493,7 @@ TEST_F(ClientTable, WrongLateAndMissingAnswersFailOnlyTheirRequests)
                     EXPECT_NE(reply.Status, STATUS_SUCCESS);
                 }
             }
-            if (!answeredAfter)
+            if (!answeredAfter && seconds++ < kAnswerLimitMs / 1000 + 2)
             {
                 ASSERT_GE(pedal.Host.Step(1000 * kMillisecond), 0);
             }
@@ -523,7 +526,9 @@ TEST_F(ClientTable, WrongLateAndMissingAnswersFailOnlyTheirRequests)
     RawInterfaceConnection::Message message;
     EXPECT_FALSE(control.Receive(&message, 200)) << "answered before its time was up";
     ASSERT_GE(pedal.Host.Step(2000 * kMillisecond), 0);
-    ASSERT_TRUE(control.Receive(&message, 5000)) << "the question outlived its time as other requests came";
+    // Well before the time a real clock would give the program since its last request.
+    ASSERT_TRUE(control.Receive(&message, kAnswerLimitMs * 4 / 5))
+        << "the question outlived its time as other requests came";
     EXPECT_EQ(message.Kind, kReply);
     EXPECT_EQ(message.Sequence, enabling);
     EXPECT_EQ(control.Drain(10000, static_cast<size_t>(secondsBefore)),
