@@ -14,8 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Access/LocalSocketAddress.h"
+
 #include <chrono>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -292,5 +299,69 @@ TEST_F(ClientBounds, AMemberPushingAnyResourceIsRefusedAtItsBoundAndRootAndOther
         }
         ExpectGivenBack(row.What);
     }
+}
+}
+
+namespace
+{
+using namespace ClientSupport;
+
+// The processor time the process has spent, in clock ticks.
+long long CpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14)
+            user = std::stoll(field);
+        else if (i == 15)
+            system = std::stoll(field);
+    return user + system;
+}
+
+// Programs that connect while the host has no descriptor to spare wait in the socket's queue:
+// the host neither spins on them nor ends, and serves them once it has descriptors again.
+TEST(ClientDescriptors, ProgramsConnectingWhileTheHostHasNoDescriptorsWaitAndAreServedLater)
+{
+    PedalHost pedal("CD1");
+    ASSERT_FALSE(pedal.Instance.empty());
+    const pid_t host = pedal.Host.Pid();
+    rlimit before;
+    ASSERT_EQ(prlimit(host, RLIMIT_NOFILE, nullptr, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = pedal.Footprint().Descriptors + 4;
+    ASSERT_EQ(prlimit(host, RLIMIT_NOFILE, &tight, nullptr), 0);
+
+    const std::string path = pedal.Path(PedalFilter::Control);
+    std::vector<int> sockets;
+    for (int i = 0; i < 12; ++i)
+    {
+        int socket = Platform::ConnectLocalSocket(Platform::DeviceIo::InterfaceFolder(),
+                                                  Platform::DeviceIo::InterfaceSocketName(path));
+        ASSERT_GE(socket, 0);
+        sockets.push_back(socket);
+    }
+    // Some are served, the rest wait; meanwhile the host takes next to no processor time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long long ticks = CpuTicks(host);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const long long spent = CpuTicks(host) - ticks;
+    EXPECT_LT(spent, sysconf(_SC_CLK_TCK) / 5) << "the host spun while short of descriptors";
+
+    ASSERT_EQ(prlimit(host, RLIMIT_NOFILE, &before, nullptr), 0);
+    for (int socket : sockets)
+    {
+        Platform::DeviceIo::OpenedMessage opened{};
+        int descriptor;
+        EXPECT_EQ(Platform::DeviceIo::ReceiveMessage(socket, &opened, sizeof opened, &descriptor, 30000),
+                  static_cast<ssize_t>(sizeof opened))
+            << "a waiting program was never served";
+        EXPECT_EQ(opened.Status, STATUS_SUCCESS);
+        close(socket);
+    }
+    pedal.ExpectRootServed("once the host has descriptors again");
 }
 }
