@@ -3,6 +3,7 @@
 #include "Programs/Setup/InstallationValues.h"
 #include "Programs/Setup/ProgramSigning.h"
 #include "Programs/Setup/RegistryTexts.h"
+#include "Programs/Setup/SamePath.h"
 #include "ASIO/Common/DriverIdentity.h"
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Com/ComClient.h"
@@ -193,11 +194,37 @@ std::string RemoveValues(const std::string& softwareFolder, StepOutcome& outcome
 
 std::string UnregisterAsioDriver(const std::string& softwareFolder, StepOutcome& outcome)
 {
-    if (Platform::InprocServerPath(CLSID_PellamASIO) != Wide(AsioDriverPath(softwareFolder)))
+    std::u16string registered = Platform::InprocServerPath(CLSID_PellamASIO);
+    if (registered.empty() ||
+        !SamePath(Platform::Utf16ToUtf8(registered.c_str(), registered.size()), AsioDriverPath(softwareFolder)))
         return {};
     if (LONG status = Platform::UnregisterInprocServer(CLSID_PellamASIO))
         return "cannot remove the ASIO driver's class: " + RegistryErrorText(status);
     outcome.Changes.push_back("removed the ASIO driver's class");
+    return {};
+}
+
+// What a machine root set up for another installation holds is that installation's: taking any
+// of it back (its values, its trust) would leave that installation broken. Refused before anything
+// changes, naming the installation the root is set up for.
+std::string CheckRootNamesThisInstallation(const std::string& softwareFolder)
+{
+    for (const RegistryText& value : InstallationValues(softwareFolder))
+    {
+        if (!value.IsPath || value.Name != u"SoftwarePath")
+            continue;
+        std::u16string named;
+        LSTATUS status = ReadText(value, &named);
+        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_INVALID_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            return "cannot read " + Describe(value) + ": " + RegistryErrorText(status);
+        std::string folder = Platform::Utf16ToUtf8(named.c_str(), named.size());
+        if (!SamePath(folder, softwareFolder))
+            return "the machine root " + Platform::MachineRoot() + " is set up for another installation, " + folder +
+                   ": nothing was taken back (its own tolvar-setup uninstall, or --prefix naming its prefix, takes it "
+                   "back)";
+    }
     return {};
 }
 }
@@ -231,7 +258,10 @@ StepOutcome Uninstall(const std::string& softwareFolder, const std::vector<std::
     struct stat info;
     if (!outcome.Error.empty() || stat(Platform::MachineRoot().c_str(), &info) != 0)
         return outcome;
-    outcome.Error = UnregisterAsioDriver(softwareFolder, outcome);
+    outcome.Error = CheckRootNamesThisInstallation(softwareFolder);
+    outcome.OtherInstallation = !outcome.Error.empty();
+    if (outcome.Error.empty())
+        outcome.Error = UnregisterAsioDriver(softwareFolder, outcome);
     if (outcome.Error.empty())
         outcome.Error = RemoveValues(softwareFolder, outcome);
     if (outcome.Error.empty())
