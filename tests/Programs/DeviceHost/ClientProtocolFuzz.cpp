@@ -25,9 +25,8 @@
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Kernel/Clock.h"
 #include "Platform/Ks/KsUserConnection.h"
-#include "Programs/DeviceHost/DeviceTree.h"
-#include "tests/support/BuildPaths.h"
 #include "tests/support/FuzzInput.h"
+#include "tests/support/Ks/FuzzedPedalHost.h"
 
 #include <cstring>
 #include <deque>
@@ -48,29 +47,12 @@ constexpr size_t kMemoryBytes = 64 * 1024;
 const uint32_t kCodes[] = {IOCTL_KS_PROPERTY,    IOCTL_KS_ENABLE_EVENT, IOCTL_KS_DISABLE_EVENT, IOCTL_KS_WRITE_STREAM,
                            IOCTL_KS_READ_STREAM, IOCTL_KS_RESET_STATE,  kOpenPinControl};
 
-struct Host
+struct Host : TestSupport::FuzzedPedalHost
 {
-    Host()
+    Host() : FuzzedPedalHost("FZ2")
     {
-        KernelClockUseStepped();
-        KsSetInterfaceObserver([this](const KsInterfaceReport& report) {
-            if (report.Arrived)
-                Interfaces.push_back(report.Path);
-        });
-        std::string error, instance;
-        KsDeviceIdentity identity{0x1A2B, 0x00C4, "FZ2", -1};
-        if (!Devices.LoadDriver(TestSupport::BuiltFile("libVarnethTolvarX.so"), &error) ||
-            !NT_SUCCESS(Devices.Plug(identity, PedalIdentity(), &instance)))
-            __builtin_trap();
-        KsSetInterfaceObserver(nullptr);
-        if (Interfaces.empty())
-            __builtin_trap();
-        Event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         Memory = static_cast<BYTE*>(VirtualAlloc(nullptr, kMemoryBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     }
-    DeviceTree Devices;
-    std::vector<std::string> Interfaces;
-    HANDLE Event;
     BYTE* Memory;
 };
 

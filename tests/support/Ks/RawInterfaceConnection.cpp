@@ -4,6 +4,7 @@
 #include "Platform/Core/EventExport.h"
 #include "Platform/Base/KsCommon.h"
 #include "Platform/DeviceIo/VirtualMemory.h"
+#include "tests/support/Ks/KsPins.h"
 
 #include <chrono>
 #include <cstring>
@@ -209,13 +210,7 @@ std::string PedalFilterPath(const std::string& instance, PedalFilter filter)
 RawInterfaceConnection OpenRawPin(RawInterfaceConnection& filter, uint32_t pinId, const void* format,
                                   uint32_t formatSize, int32_t* status)
 {
-    std::vector<uint8_t> block(sizeof(KSPIN_CONNECT) + formatSize);
-    KSPIN_CONNECT connect = {};
-    connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-    connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-    connect.PinId = pinId;
-    std::memcpy(block.data(), &connect, sizeof connect);
-    std::memcpy(block.data() + sizeof connect, format, formatSize);
+    std::vector<unsigned char> block = PinConnectBlock(pinId, format, formatSize);
     RawInterfaceConnection::Reply reply =
         filter.Call(kOpenPinControl, block.data(), static_cast<uint32_t>(block.size()), nullptr, 0);
     if (status)
