@@ -11,6 +11,7 @@
 #include "Platform/Ks/KsUserConnection.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/Programs/DeviceHost/ClientSupport.h"
+#include "tests/support/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,10 @@ long long CpuTicks(pid_t pid)
 // the host neither spins on them nor ends, and serves them once it has descriptors again.
 TEST(ClientDescriptors, ProgramsConnectingWhileTheHostHasNoDescriptorsWaitAndAreServedLater)
 {
+    // A sanitizer's own checks in the host open descriptors (to probe memory before reading it)
+    // and end the host when they cannot.
+    if (TestSupport::kSanitizedBuild)
+        GTEST_SKIP() << "the sanitizers need descriptors of the host's";
     PedalHost pedal("CD1");
     ASSERT_FALSE(pedal.Instance.empty());
     const pid_t host = pedal.Host.Pid();

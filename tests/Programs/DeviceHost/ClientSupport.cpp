@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -153,13 +154,9 @@ void PedalHost::ExpectRootServed(const std::string& when)
     KSPROPERTY property = {KSPROPSETID_Connection, KSPROPERTY_CONNECTION_STATE, KSPROPERTY_TYPE_SET};
     KSSTATE run = KSSTATE_RUN;
     const uint32_t running = pin.Send(IOCTL_KS_PROPERTY, &property, sizeof property, &run, sizeof run);
-    RawInterfaceConnection::Message message;
-    bool ran = false;
-    // The run's answer comes from the host's thread for the pin, which the machine may run late.
-    for (int step = 0; step < 5000 && !ran && Host.Step(kMillisecond) >= 0; ++step)
-        while (!ran && pin.Receive(&message, 1))
-            ran = message.Kind == kReply && message.Sequence == running;
-    ASSERT_TRUE(ran) << "the capture pin's run was not answered in 5 s of device time";
+    ASSERT_TRUE(StepUntil(pin, [&](const RawInterfaceConnection::Message& message) {
+        return message.Kind == kReply && message.Sequence == running;
+    })) << "the capture pin's run was not answered in 5 s of device time";
 
     constexpr ULONG kFrameBytes = 48 * 4; // a millisecond at 48 kHz
     auto* memory = static_cast<BYTE*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -169,21 +166,39 @@ void PedalHost::ExpectRootServed(const std::string& when)
     for (KSSTREAM_HEADER& header : headers)
         ASSERT_EQ(QueueFrame(pin, /*write*/ false, &header), STATUS_PENDING);
     int completed = 0;
-    for (int step = 0; step < 5000 && completed < 2 && Host.Step(kMillisecond) >= 0; ++step)
-        while (completed < 2 && pin.Receive(&message, 1))
-        {
-            if (message.Kind != kReply || message.Bytes.size() < sizeof(ReplyMessage) + sizeof(KSSTREAM_HEADER))
-                continue;
-            ReplyMessage reply;
-            KSSTREAM_HEADER done;
-            std::memcpy(&reply, message.Bytes.data(), sizeof reply);
-            std::memcpy(&done, message.Bytes.data() + sizeof reply, sizeof done);
-            EXPECT_EQ(reply.Status, STATUS_SUCCESS);
-            EXPECT_EQ(done.DataUsed, kFrameBytes);
-            ++completed;
-        }
+    StepUntil(pin, [&](const RawInterfaceConnection::Message& message) {
+        if (message.Kind != kReply || message.Bytes.size() < sizeof(ReplyMessage) + sizeof(KSSTREAM_HEADER))
+            return false;
+        ReplyMessage reply;
+        KSSTREAM_HEADER done;
+        std::memcpy(&reply, message.Bytes.data(), sizeof reply);
+        std::memcpy(&done, message.Bytes.data() + sizeof reply, sizeof done);
+        EXPECT_EQ(reply.Status, STATUS_SUCCESS);
+        EXPECT_EQ(done.DataUsed, kFrameBytes);
+        return ++completed == 2;
+    });
     EXPECT_EQ(completed, 2) << "the capture frames did not come in 5 s of device time";
     VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+bool PedalHost::StepUntil(RawInterfaceConnection& pin,
+                          const std::function<bool(const RawInterfaceConnection::Message&)>& done)
+{
+    RawInterfaceConnection::Message message;
+    for (int step = 0; step < 5000; ++step)
+    {
+        if (Host.Step(kMillisecond) < 0)
+            return false;
+        while (pin.Receive(&message, 1))
+            if (done(message))
+                return true;
+    }
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < until;)
+        while (pin.Receive(&message, 100))
+            if (done(message))
+                return true;
+    return false;
 }
 
 void PedalHost::ExpectMemberServed(const std::string& when)

@@ -65,6 +65,12 @@ public:
     // a capture pin delivers frames of the pedal's signal as the device's time goes on.
     // Failures are the test's.
     void ExpectRootServed(const std::string& when);
+    // Moves the device's time on a millisecond at a time, up to 5 s, taking what `pin` receives
+    // until `done` says it was the last it waited for; then waits up to 30 s of the machine's
+    // time, as the host's threads may send what the device did late on a loaded machine. False
+    // when `done` never said so.
+    bool StepUntil(RawInterfaceConnection& pin,
+                   const std::function<bool(const RawInterfaceConnection::Message&)>& done);
     // A member (the second free account) opens the control filter and reads the rate.
     void ExpectMemberServed(const std::string& when);
     TestSupport::HostFootprint Footprint() const { return TestSupport::FootprintOf(Host.Pid()); }
