@@ -12,6 +12,7 @@
 #include "Platform/Ks/KsUserConnection.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/Programs/DeviceHost/ClientSupport.h"
+#include "tests/support/Ks/KsPins.h"
 
 #include <gtest/gtest.h>
 
@@ -181,13 +182,10 @@ TEST_F(ClientTable, EveryRequestOnEveryHandleWithLengthsAtTheEdgesIsAnswered)
                 kind == Kind::Control || kind == Kind::StereoOut || kind == Kind::StereoIn || kind == Kind::Midi;
             if (code == kOpenPinControl)
             {
-                KSPIN_CONNECT connect = {};
-                connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
-                connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
-                connect.PinId = kind == Kind::StereoIn ? 1 : 0;
                 const KSDATAFORMAT_WAVEFORMATEX format = TestSupport::PcmFormat(rate);
-                std::memcpy(input.data(), &connect, sizeof connect);
-                std::memcpy(input.data() + sizeof connect, &format, sizeof format);
+                const std::vector<unsigned char> block =
+                    TestSupport::PinConnectBlock(kind == Kind::StereoIn ? 1 : 0, &format, sizeof format);
+                std::memcpy(input.data(), block.data(), block.size());
             }
             else if (code == IOCTL_KS_ENABLE_EVENT || code == IOCTL_KS_DISABLE_EVENT)
             {
