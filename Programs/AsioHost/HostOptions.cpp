@@ -10,11 +10,35 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
 // The largest rate a driver is asked for: its devices take whole hertz as 32-bit numbers.
 constexpr double kHighestAskedRate = 4294967295.0;
+
+// A relative library is a file of the working folder: the record is read by every host on the
+// machine, from folders of their own, so it keeps the absolute path, as an installation does.
+bool AbsoluteLibrary(std::string* library, std::string* error)
+{
+    if (library->empty())
+    {
+        *error = "--register: the library's name is empty";
+        return false;
+    }
+    if ((*library)[0] == '/')
+        return true;
+    char* current = getcwd(nullptr, 0);
+    if (!current)
+    {
+        *error = "--register " + *library + ": the working folder it is relative to is gone: " + std::strerror(errno);
+        return false;
+    }
+    *library = std::string(current) + (current[1] ? "/" : "") + *library;
+    std::free(current);
+    return true;
+}
 
 // `text` as a whole number, or NaN.
 double Number(const char* text)
@@ -112,6 +136,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
                          "is recorded in";
                 return false;
             }
+            if (!AbsoluteLibrary(&options.library, error))
+                return false;
         }
         else if (a == "--clsid" && more)
         {

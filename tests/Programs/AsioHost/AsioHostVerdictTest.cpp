@@ -435,6 +435,7 @@ TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
         {{"--wav", ""}, "--wav: the file's name is empty"},
         {{"--trace", "", "--seconds", "1"}, "--trace: the file's name is empty"},
         {{"--benchmark", "--json", ""}, "--json: a file is missing"},
+        {{"--register", ""}, "--register: the library's name is empty"},
         // The trace, written as the host ends, would take the place of a recording.
         {{"--wav", "take.wav", "--trace", "./take.wav"}, "--trace ./take.wav: the recording's file"},
         {{"--wav", "take.wav", "--trace", "take-48000.wav"}, "--trace take-48000.wav: the recording's file"},
@@ -446,5 +447,36 @@ TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: " + reason + "\n", 0), 0u) << run.Errors;
     }
+}
+
+// The class's record is read by every host on the machine, each from a folder of its own: a
+// relative library is the working folder's file, recorded by its absolute path, and refused
+// before anything is recorded where that folder is gone.
+TEST(AsioHostArguments, ARelativeLibraryIsRecordedAsTheFileOfTheWorkingFolder)
+{
+    // A class of no driver: the run records the library, then finds no driver to stream with.
+    const std::string nobody = "{5EC0A5E5-0000-4000-8000-000000000002}";
+    const std::string key = "HKCR\\CLSID\\" + nobody + "\\InprocServer32";
+    const auto recorded = [&key] {
+        return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-reg"), {"get", key, ""}).Output;
+    };
+    const std::string folder = TestSupport::MachineRoot() + "/libraries";
+    std::filesystem::create_directories(folder + "/gone");
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    TestSupport::ProgramResult run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"),
+                                                             {"--register", "libTessasio.so", "--clsid", nobody});
+    EXPECT_EQ(recorded(), "sz " + folder + "/libTessasio.so\n") << run.Errors;
+
+    std::filesystem::current_path(folder + "/gone");
+    std::filesystem::remove(folder + "/gone");
+    run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"),
+                                  {"--register", "other.so", "--clsid", nobody});
+    std::filesystem::current_path(started);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: --register other.so: the working folder it is relative to is gone", 0),
+              0u)
+        << run.Errors;
+    EXPECT_EQ(recorded(), "sz " + folder + "/libTessasio.so\n") << "recorded by a refused run";
 }
 }
