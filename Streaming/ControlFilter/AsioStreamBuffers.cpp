@@ -178,7 +178,9 @@ NTSTATUS AsioStreamClient::Run()
     StreamHub* hub = Hub();
     if (!CanStream() || !mStream || !hub)
         return STATUS_UNSUCCESSFUL;
-    TakeStatusFlags();
+    // What the last run went through is over; a new driver-wide buffer size is news for the
+    // host until it reads it, whatever ran meanwhile.
+    __atomic_and_fetch(&mStatusFlags, ULONG{StreamStatusBufferSizeChanged}, __ATOMIC_ACQ_REL);
     {
         SpinLockGuard guard(mStreamLock);
         for (PKEVENT event : mHalfEvents)
@@ -203,12 +205,13 @@ NTSTATUS AsioStreamClient::Run()
                 RtlZeroMemory(base, stale);
         mOutputReady[first] = 0;
         mOutputReady[first ^ 1] = 1;
+        mOutputMissed[0] = mOutputMissed[1] = 0;
         mOutputHalf = first ^ 1;
         mOutputPeriod = 0;
         mOutputToggle = first ^ 1;
-        mPendingOutput = 0;
         mFirstPeriod = true;
         mSamplePosition = 0;
+        mHalfEnd[0] = mHalfEnd[1] = 0;
         ComputeInputPointersLocked();
         ComputeOutputPointersLocked();
     }
@@ -243,8 +246,19 @@ ULONGLONG AsioStreamClient::SamplePosition()
 {
     SpinLockGuard guard(mStreamLock);
     if (!IsStreaming())
+    {
         mSamplePosition = 0;
-    return mSamplePosition;
+        return 0;
+    }
+    ULONGLONG position = mSamplePosition;
+    bool held = false;
+    for (ULONG half = 0; half < 2; ++half)
+        if (mInputState[half] == HalfComplete && (!held || mHalfEnd[half] < position))
+        {
+            position = mHalfEnd[half];
+            held = true;
+        }
+    return position;
 }
 
 bool AsioStreamClient::CheckRate(ULONG rate)

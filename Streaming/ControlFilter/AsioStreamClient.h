@@ -73,12 +73,15 @@ public:
     // run after a halt the half after the one the host had last.
     NTSTATUS Run();
     NTSTATUS Halt();
-    // The host has processed one half: releases it for playing and capture again, also while
-    // the device is powered down (the stream goes on with it at the resume).
+    // The host has processed one half: releases it for playing (from the device's next period
+    // of it on; not at all when the device has left it) and capture again, also while the
+    // device is powered down (the stream goes on with it at the resume).
     // STATUS_UNSUCCESSFUL when status flags are waiting (the clock is not usable, ...), or
     // while the stream does not run or the device is neither started nor powered down.
     NTSTATUS OutputReady();
-    // Frames since Run while the stream runs; otherwise 0 (and the count starts over).
+    // Frames of the device's since Run (those a break let go among them) at the end of the half
+    // the host is handed now (the older of two), or at the last period while it holds none;
+    // 0 while the stream does not run (and the count starts over).
     ULONGLONG SamplePosition();
     // Whether `rate` can be had now without stopping this client's stream.
     bool CheckRate(ULONG rate);
@@ -119,7 +122,8 @@ private:
     void RecomputePeriodsLocked();
     void ComputeInputPointersLocked();
     void ComputeOutputPointersLocked();
-    void WritePlaybackPeriodLocked();
+    // One period of playback from the output pointers, or of silence; the output half moves on.
+    void PlayPeriodLocked(bool silent);
     void SetHalfEvent(ULONG completedHalf);
 
     DeviceContext* const mDevice;
@@ -133,7 +137,6 @@ private:
     ULONG mMapFlags = 0;                              // MapFlags, request side only
     NotifyingWaveStream* mStream = nullptr;           // while both directions are mapped
     volatile LONG mStreaming = 0;                     // the stream runs
-    volatile LONG mRestartPending = 0;                // the hub saw a discontinuity
     PMDL mPageLocks[2][MaxStreamingChannels][2] = {}; // [output, input][channel][half]
     BYTE* mHalfBase[2][MaxStreamingChannels][2] = {}; // system addresses, likewise
     bool mTornDown = false;
@@ -141,20 +144,21 @@ private:
     // Under mStreamLock (the layout copy is written only while the stream does not run).
     KSPIN_LOCK mStreamLock;
     StreamLayout mLayout = {};
-    ULONG mFramesPerHalf = 0;   // the smallest half the maps in place hold, frames
-    ULONG mPeriods = 1;         // engine periods per half
-    ULONG mInputHalf = 0;       // the half being captured into
-    ULONG mOutputHalf = 0;      // the half being played
-    ULONG mInputState[2] = {};  // InputHalfState
-    ULONG mOutputReady[2] = {}; // 1: released by the host for playing
+    ULONG mFramesPerHalf = 0;    // the smallest half the maps in place hold, frames
+    ULONG mPeriods = 1;          // engine periods per half
+    ULONG mInputHalf = 0;        // the half being captured into
+    ULONG mOutputHalf = 0;       // the half being played
+    ULONG mInputState[2] = {};   // InputHalfState
+    ULONG mOutputReady[2] = {};  // 1: released by the host for playing
+    ULONG mOutputMissed[2] = {}; // 1: the device left it before the host gave it back
     ULONG mInputPeriod = 0;
     ULONG mOutputPeriod = 0;
-    ULONG mPendingOutput = 0; // playback periods owed to a half the host still holds
-    ULONG mOutputToggle = 0;  // the half OutputReady released last
+    ULONG mOutputToggle = 0; // the half OutputReady released last
     bool mFirstPeriod = false;
     // A run since the host's events came: the next one goes on with the halves in turn.
     bool mContinueHalves = false;
     ULONGLONG mSamplePosition = 0; // frames since Run
+    ULONGLONG mHalfEnd[2] = {};    // the sample position at each input half's completion
     // Where the current engine period goes in each channel's half; the stream reads the
     // input table while its capture buffer is not full.
     BYTE* mInputPointers[kTableSize] = {};

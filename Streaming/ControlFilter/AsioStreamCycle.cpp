@@ -56,13 +56,16 @@ void AsioStreamClient::ComputeOutputPointersLocked()
     }
 }
 
-void AsioStreamClient::WritePlaybackPeriodLocked()
+void AsioStreamClient::PlayPeriodLocked(bool silent)
 {
     // A delivery that fails (late, or the stream halting) is reported through Notify; the
     // half moves on either way so that playback keeps its place.
-    (void)mStream->Deliver(mOutputPointers);
+    (void)mStream->Deliver(silent ? nullptr : mOutputPointers);
     if (++mOutputPeriod == mPeriods)
     {
+        // A half the device left before the host gave it back is that round's: the host's
+        // answer for it, when it comes, is too late to be played.
+        mOutputMissed[mOutputHalf] = !mOutputReady[mOutputHalf];
         mOutputReady[mOutputHalf] = 0;
         mOutputPeriod = 0;
         mOutputHalf ^= 1;
@@ -72,7 +75,11 @@ void AsioStreamClient::WritePlaybackPeriodLocked()
 
 void AsioStreamClient::BufferFull(WaveStream* stream)
 {
+    // Frames the device captured past this period while the host held the half after it: the
+    // period's playback is due that long ago.
+    const ULONG behind = stream->Available();
     bool submit = false;
+    bool late = false;
     {
         SpinLockGuard guard(mStreamLock);
         if (stream != mStream || !IsStreaming())
@@ -82,6 +89,7 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
         if (++mInputPeriod == mPeriods)
         {
             mInputState[mInputHalf] = HalfComplete;
+            mHalfEnd[mInputHalf] = mSamplePosition;
             mInputPeriod = 0;
             mInputHalf ^= 1;
             completed = true;
@@ -94,14 +102,15 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
             Hub()->AdvancePosition(mStream, mFramesPerHalf / mPeriods);
             mFirstPeriod = false;
         }
-        if (mOutputReady[mOutputHalf])
-            WritePlaybackPeriodLocked();
-        else
-        {
-            // The host has not given this half back yet: it goes out late, or not at all.
+        // Every period of the device's gets its place in the output, in time: the host's half
+        // when it gave it back and the device has not gone on past it meanwhile, else silence.
+        // A half given back late is thus played in part or not at all, and each frame the host
+        // played goes out once, where it belongs: a period written where the device already
+        // was would land, round the output ring, on another one's place.
+        late = !mOutputReady[mOutputHalf] || behind >= mLayout.SafetyMarginFrames;
+        if (late)
             TraceRecord(TraceStage::OutputLate, mOutputHalf);
-            ++mPendingOutput;
-        }
+        PlayPeriodLocked(late);
 
         // Half 0 complete sets the event registered second, half 1 the one registered first.
         if (completed)
@@ -118,6 +127,8 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
             submit = true;
         }
     }
+    if (late)
+        SetStatusFlags(StreamStatusPlaybackLate);
     // Outside the lock: a stream whose ring already holds a period calls back at once.
     if (submit)
         mStream->SetBuffer(mInputPointers, 0);
@@ -132,12 +143,10 @@ NTSTATUS AsioStreamClient::OutputReady()
     if (!mDevice || (!mDevice->IsStarted() && mDevice->State() != PoweredDown) || !mDevice->Hardware() || !mStream ||
         !IsStreaming())
         return STATUS_UNSUCCESSFUL;
-    ULONG previous;
     ULONG half;
     {
         SpinLockGuard guard(mStreamLock);
-        previous = mOutputToggle;
-        mOutputToggle = previous ? 0 : 1;
+        mOutputToggle ^= 1;
         half = mOutputToggle;
     }
 
@@ -159,12 +168,12 @@ NTSTATUS AsioStreamClient::OutputReady()
     bool submit = false;
     {
         SpinLockGuard guard(mStreamLock);
-        mOutputReady[half] = 1;
-        while (mOutputReady[mOutputHalf] && mPendingOutput)
-        {
-            WritePlaybackPeriodLocked();
-            --mPendingOutput;
-        }
+        // The output half plays from the device's next period of it on; one the device has
+        // already left waits for the host's next round.
+        if (mOutputMissed[half])
+            mOutputMissed[half] = 0;
+        else
+            mOutputReady[half] = 1;
         mInputState[half] = HalfReleased;
         // Capture paused on the half just released: it goes on now. A half still being
         // filled, or one that the cycle is about to hand over, is left alone.
@@ -176,20 +185,29 @@ NTSTATUS AsioStreamClient::OutputReady()
     }
     if (submit)
         mStream->SetBuffer(mInputPointers, 0);
-
-    if (previous == 0 && __atomic_exchange_n(&mRestartPending, 0, __ATOMIC_ACQ_REL))
-    {
-        (void)Halt();
-        (void)Run();
-    }
     return status;
 }
 
-void AsioStreamClient::Notify(WaveStream*, ULONG code)
+void AsioStreamClient::Notify(WaveStream* stream, ULONG code)
 {
-    // A discontinuity restarts the stream at the host's next OutputReady of half 1.
     if (code & kCycleDiscontinuity)
-        __atomic_store_n(&mRestartPending, 1, __ATOMIC_RELEASE);
-    else if (code)
+    {
+        // The device's frames broke off: the hub placed the stream anew and its capture period
+        // starts again. Playback goes on a buffer ahead of the new place, as after a run; what
+        // the device had captured of the period counts in the position, and the host hears
+        // that frames were lost both ways.
+        const ULONG discarded = stream->TakeDiscarded();
+        {
+            SpinLockGuard guard(mStreamLock);
+            if (stream == mStream)
+            {
+                mFirstPeriod = true;
+                mSamplePosition += discarded;
+            }
+        }
+        SetStatusFlags(StreamStatusPlaybackLate | StreamStatusCaptureOverrun);
+    }
+    code &= ~kCycleDiscontinuity;
+    if (code)
         SetStatusFlags(code);
 }

@@ -404,6 +404,8 @@ LONG StreamHub::ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, 
     for (WaveStream* stream = mWaveStreams; stream; stream = stream->mNext)
     {
         bool moved = false;
+        bool placed = false;
+        ULONG told = flags;
         {
             SpinLockGuard guard(stream->mLock);
             if (!stream->mRunning)
@@ -413,11 +415,19 @@ LONG StreamHub::ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, 
                 stream->mPosition = -1;
                 moved = true;
             }
-            else if (stream->mNotifying && stream->mPosition < 0)
+            else if (stream->mNotifying && (stream->mPosition < 0 || (flags & kCycleDiscontinuity)))
             {
-                // Placed now; its playback starts from here with the next cycle.
+                // Placed now, as at its start: its playback starts from here with the next
+                // cycle. After a break in the device's frames the ring it wrote into is gone, and
+                // the buffer it captures into starts again with the next cycle's frames, so that
+                // its periods are timed from here as they were from its start. A stream not
+                // placed yet has no break of its own to be told.
+                if (stream->mPosition >= 0)
+                    stream->RestartBufferLocked();
+                else
+                    told = 0;
                 stream->PlaceLocked(static_cast<LONG>(position), mEngine->ExtraOffset());
-                continue;
+                placed = true;
             }
         }
         if (moved)
@@ -425,8 +435,10 @@ LONG StreamHub::ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, 
             stream->mOwner->LayoutChanged(stream, layoutId);
             continue;
         }
-        if (flags)
-            stream->mOwner->Notify(stream, flags);
+        if (told)
+            stream->mOwner->Notify(stream, told);
+        if (placed)
+            continue;
         stream->Capture(frames, groupBuffers, layoutId);
         const LONG need = stream->FramesNeeded();
         result = need < result ? need : result;
