@@ -205,10 +205,10 @@ NTSTATUS AsioStreamClient::Run()
                 RtlZeroMemory(base, stale);
         mOutputReady[first] = 0;
         mOutputReady[first ^ 1] = 1;
-        mOutputMissed[0] = mOutputMissed[1] = 0;
         mOutputHalf = first ^ 1;
         mOutputPeriod = 0;
         mOutputToggle = first ^ 1;
+        mPendingOutput = 0;
         mFirstPeriod = true;
         mSamplePosition = 0;
         mHalfEnd[0] = mHalfEnd[1] = 0;

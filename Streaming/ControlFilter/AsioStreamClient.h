@@ -73,9 +73,9 @@ public:
     // run after a halt the half after the one the host had last.
     NTSTATUS Run();
     NTSTATUS Halt();
-    // The host has processed one half: releases it for playing (from the device's next period
-    // of it on; not at all when the device has left it) and capture again, also while the
-    // device is powered down (the stream goes on with it at the resume).
+    // The host has processed one half: releases it for playing (the periods the device went past
+    // meanwhile at their places while there is time, else as silence) and capture again, also
+    // while the device is powered down (the stream goes on with it at the resume).
     // STATUS_UNSUCCESSFUL when status flags are waiting (the clock is not usable, ...), or
     // while the stream does not run or the device is neither started nor powered down.
     NTSTATUS OutputReady();
@@ -144,16 +144,16 @@ private:
     // Under mStreamLock (the layout copy is written only while the stream does not run).
     KSPIN_LOCK mStreamLock;
     StreamLayout mLayout = {};
-    ULONG mFramesPerHalf = 0;    // the smallest half the maps in place hold, frames
-    ULONG mPeriods = 1;          // engine periods per half
-    ULONG mInputHalf = 0;        // the half being captured into
-    ULONG mOutputHalf = 0;       // the half being played
-    ULONG mInputState[2] = {};   // InputHalfState
-    ULONG mOutputReady[2] = {};  // 1: released by the host for playing
-    ULONG mOutputMissed[2] = {}; // 1: the device left it before the host gave it back
+    ULONG mFramesPerHalf = 0;   // the smallest half the maps in place hold, frames
+    ULONG mPeriods = 1;         // engine periods per half
+    ULONG mInputHalf = 0;       // the half being captured into
+    ULONG mOutputHalf = 0;      // the half being played
+    ULONG mInputState[2] = {};  // InputHalfState
+    ULONG mOutputReady[2] = {}; // 1: released by the host for playing
     ULONG mInputPeriod = 0;
     ULONG mOutputPeriod = 0;
-    ULONG mOutputToggle = 0; // the half OutputReady released last
+    ULONG mPendingOutput = 0; // playback periods owed to a half the host still holds
+    ULONG mOutputToggle = 0;  // the half OutputReady released last
     bool mFirstPeriod = false;
     // A run since the host's events came: the next one goes on with the halves in turn.
     bool mContinueHalves = false;

@@ -63,9 +63,6 @@ void AsioStreamClient::PlayPeriodLocked(bool silent)
     (void)mStream->Deliver(silent ? nullptr : mOutputPointers);
     if (++mOutputPeriod == mPeriods)
     {
-        // A half the device left before the host gave it back is that round's: the host's
-        // answer for it, when it comes, is too late to be played.
-        mOutputMissed[mOutputHalf] = !mOutputReady[mOutputHalf];
         mOutputReady[mOutputHalf] = 0;
         mOutputPeriod = 0;
         mOutputHalf ^= 1;
@@ -102,15 +99,21 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
             Hub()->AdvancePosition(mStream, mFramesPerHalf / mPeriods);
             mFirstPeriod = false;
         }
-        // Every period of the device's gets its place in the output, in time: the host's half
-        // when it gave it back and the device has not gone on past it meanwhile, else silence.
-        // A half given back late is thus played in part or not at all, and each frame the host
-        // played goes out once, where it belongs: a period written where the device already
-        // was would land, round the output ring, on another one's place.
-        late = !mOutputReady[mOutputHalf] || behind >= mLayout.SafetyMarginFrames;
-        if (late)
+        // The period's playback, when the host gave its half back: from where the stream is
+        // placed for it, or as silence when the device has gone on so far past it (its capture
+        // waited for the host) that the place may lie further behind the output than the
+        // output's margin: mixed there, it would land round the ring on another period's place.
+        if (mOutputReady[mOutputHalf])
+        {
+            late = behind > mLayout.SafetyMarginFrames;
+            PlayPeriodLocked(late);
+        }
+        else
+        {
+            // The host has not given this half back yet: it goes out late, or not at all.
             TraceRecord(TraceStage::OutputLate, mOutputHalf);
-        PlayPeriodLocked(late);
+            ++mPendingOutput;
+        }
 
         // Half 0 complete sets the event registered second, half 1 the one registered first.
         if (completed)
@@ -166,14 +169,25 @@ NTSTATUS AsioStreamClient::OutputReady()
     const NTSTATUS status = __atomic_load_n(&mStatusFlags, __ATOMIC_ACQUIRE) ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;
 
     bool submit = false;
+    bool dropped = false;
     {
         SpinLockGuard guard(mStreamLock);
-        // The output half plays from the device's next period of it on; one the device has
-        // already left waits for the host's next round.
-        if (mOutputMissed[half])
-            mOutputMissed[half] = 0;
-        else
-            mOutputReady[half] = 1;
+        mOutputReady[half] = 1;
+        // The periods the device went past while the host held the half go out at their places
+        // when there is still time for them (the output mixes a period that came too late for
+        // it as nothing); those the device is further past than the output's margin, as
+        // silence: their places are each a period later than the one before, and the oldest is
+        // as far back as the periods after it and the frames captured since the last of them.
+        const ULONG since = mStream->FramesSinceBufferEnd();
+        const ULONG period = mFramesPerHalf / mPeriods;
+        while (mOutputReady[mOutputHalf] && mPendingOutput)
+        {
+            const ULONGLONG behind = ULONGLONG{mPendingOutput - 1} * period + since;
+            const bool silent = behind > mLayout.SafetyMarginFrames;
+            dropped = dropped || silent;
+            PlayPeriodLocked(silent);
+            --mPendingOutput;
+        }
         mInputState[half] = HalfReleased;
         // Capture paused on the half just released: it goes on now. A half still being
         // filled, or one that the cycle is about to hand over, is left alone.
@@ -183,6 +197,8 @@ NTSTATUS AsioStreamClient::OutputReady()
             submit = true;
         }
     }
+    if (dropped)
+        SetStatusFlags(StreamStatusPlaybackLate);
     if (submit)
         mStream->SetBuffer(mInputPointers, 0);
     return status;

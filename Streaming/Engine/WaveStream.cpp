@@ -163,6 +163,12 @@ ULONG WaveStream::Available()
     return mRing.Fill() + mDropped;
 }
 
+ULONG WaveStream::FramesSinceBufferEnd()
+{
+    SpinLockGuard guard(mLock);
+    return (mFilled < mFramesPerBuffer ? mFilled : 0) + mRing.Fill() + mDropped;
+}
+
 ULONG WaveStream::TakeDiscarded()
 {
     SpinLockGuard guard(mLock);

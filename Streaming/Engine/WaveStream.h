@@ -53,6 +53,8 @@ public:
     ULONG FreeSpace();
     // Frames waiting for the next buffer: in the ring, and dropped.
     ULONG Available();
+    // Frames captured since the end of the last full buffer: in the current one, and waiting.
+    ULONG FramesSinceBufferEnd();
     // The frames captured before the stream's last restart that it let go (see
     // RestartBufferLocked), counted once.
     ULONG TakeDiscarded();

@@ -271,6 +271,9 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          {"--verify", "--seconds", "0.5", "--rate-change", "48000.5"},
          1,
          {"rate change to 48000.5 Hz: refused", "the rate change to 48000.5 Hz was refused"}},
+        // The loop broken well before the run's end, which a host stepping its clock fast would
+        // reach before a later break took effect: the stretch after the change is broken whatever
+        // part of the one before is.
         {"the loop broken after a rate change",
          {"--verify", "--seconds", "1", "--rate", "48000", "--rate-change", "96000"},
          1,
@@ -278,7 +281,7 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          nullptr,
          "loop=on",
          [](HostStack& s, long long start) {
-             s.AfterDeviceTime(start, 800);
+             s.AfterDeviceTime(start, 300);
              s.Pedal("loop=off");
          }},
         // The driver made anew after the change streams at the new rate from its start: the
