@@ -178,11 +178,12 @@ NTSTATUS AsioStreamClient::Run()
     StreamHub* hub = Hub();
     if (!CanStream() || !mStream || !hub)
         return STATUS_UNSUCCESSFUL;
-    // What the last run went through is over; a new driver-wide buffer size is news for the
-    // host until it reads it, whatever ran meanwhile.
-    __atomic_and_fetch(&mStatusFlags, ULONG{StreamStatusBufferSizeChanged}, __ATOMIC_ACQ_REL);
     {
         SpinLockGuard guard(mStreamLock);
+        // What the last run went through is over. A new driver-wide buffer size is news for a
+        // host that streams until it reads it, also through a run again (after a halt for a new
+        // rate); a host that starts afresh chose its size since.
+        __atomic_and_fetch(&mStatusFlags, mContinueHalves ? ULONG{StreamStatusBufferSizeChanged} : 0, __ATOMIC_ACQ_REL);
         for (PKEVENT event : mHalfEvents)
             if (event)
                 KeResetEvent(event);

@@ -199,6 +199,7 @@ void WaveStream::SetRunningLocked(bool run)
     mRing.Reset();
     mDropped = 0;
     mDiscarded = 0;
+    mBroken = false;
     mPosition = -1;
 }
 

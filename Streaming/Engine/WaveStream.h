@@ -83,6 +83,7 @@ private:
     const bool mNotifying;
     ULONG mDropped = 0;   // frames that found no room, still owed to a buffer
     ULONG mDiscarded = 0; // frames let go at restarts, not yet taken
+    bool mBroken = false; // its place went with the engine's streams: placed again as after a break
 
     friend class StreamHub;
 };

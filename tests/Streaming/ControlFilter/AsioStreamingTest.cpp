@@ -628,30 +628,79 @@ TEST_F(AsioLoop, AHalfGivenBackLateIsPlayedInItsPlaceOrNotAtAll)
     WindDown();
 }
 
-// The pedal suspended and resumed under a running stream: the stream goes on once the pedal
-// is back, without waiting for anything of the host's, and the host hears that frames were
-// lost. A host that takes its halves as they come keeps them alternating, and the loop runs
-// whole again.
+// The captured frames from `from` on, each silence or a played frame (the same on every
+// channel), against those that are neither (two played frames added together, anything else),
+// and the played frames heard again or before one heard already.
+struct LoopContents
+{
+    size_t Foreign = 0;
+    size_t OutOfTurn = 0;
+};
+
+LoopContents CheckContents(const std::vector<int32_t> (&captured)[kChannels], size_t from)
+{
+    LoopContents result;
+    long long last = -1;
+    for (size_t i = from; i < captured[0].size(); ++i)
+    {
+        if (captured[0][i] == 0 && captured[1][i] == 0)
+            continue;
+        const long long frame = LoopFrame(captured[0][i]);
+        bool played = frame >= 0;
+        for (ULONG channel = 0; played && channel < kChannels; ++channel)
+            played = captured[channel][i] == LoopSample(static_cast<ULONG>(frame), channel);
+        if (!played)
+        {
+            ++result.Foreign;
+            continue;
+        }
+        result.OutOfTurn += frame <= last;
+        last = frame;
+    }
+    return result;
+}
+
+// The pedal suspended and resumed under a running stream, at once or while the host is late with
+// a half it gives back as soon as the pedal is back: the stream goes on once the pedal is back,
+// without waiting for anything of the host's, and the host hears that frames were lost. What was
+// due before the pedal went is not mixed into what is played after it: each frame heard is one
+// the host played, once and in turn, and the loop runs whole again.
 TEST_F(AsioLoop, AStreamGoesOnAtTheResumeOfThePedal)
 {
     inTurn = true;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Stream(8));
-    for (const char* suspension : {"suspend resume", "suspend"})
+    for (int round = 0; round < 6; ++round)
     {
-        SCOPED_TRACE(suspension);
-        Pedal(suspension);
-        for (int ms = 0; ms < 50; ++ms)
-            ASSERT_GE(host.Step(kMillisecond), 0);
-        Pedal("resume");
+        const bool held = round % 2 == 1;
+        SCOPED_TRACE(held ? "suspended while the host is late" : "suspended and resumed at once");
+        if (held)
+        {
+            // The host is late with a half (periods of it are due meanwhile), and gives it back
+            // once the pedal is back, before the stream is placed again.
+            late = [&](int) {
+                for (int ms = 0; ms < 8; ++ms)
+                    host.Step(kMillisecond);
+                Pedal("suspend resume");
+                return 0;
+            };
+            ASSERT_NO_FATAL_FAILURE(Stream(1));
+            late = nullptr;
+        }
+        else
+            Pedal("suspend resume");
         // The pedal's streams settle again first, as at a start.
         started = wake;
         reported = 0;
-        ASSERT_NO_FATAL_FAILURE(Stream(16));
+        ASSERT_NO_FATAL_FAILURE(Stream(8));
         EXPECT_EQ(reported & (StreamStatusPlaybackLate | StreamStatusCaptureOverrun),
                   ULONG{StreamStatusPlaybackLate | StreamStatusCaptureOverrun})
             << reported;
     }
+    ASSERT_NO_FATAL_FAILURE(Stream(8)); // the last resume may have come late in the block
+    const LoopContents contents = CheckContents(captured, 0);
+    EXPECT_EQ(contents.Foreign, 0u) << "frames the host did not play as they are";
+    EXPECT_EQ(contents.OutOfTurn, 0u) << "played frames heard twice or out of turn";
     // A restart of the pedal's streams may move the loop's latency by a frame or two.
     const size_t from = captured[0].size() - 4 * kFrames;
     const long long frame = LoopFrame(captured[0][from]);
