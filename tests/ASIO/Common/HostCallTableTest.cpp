@@ -34,15 +34,15 @@ enum State
     AfterInit,
     BuffersMade,
     Running,
-    InBufferSwitch,  // from inside the host's buffer switch, on the streaming thread
-    InResetRequest,  // from inside the reset request the notification thread sends as the device goes
-    AfterUnplug,     // the device went (no buffers made)
-    AfterReplug,     // ... and came back
+    InBufferSwitch, // from inside the host's buffer switch, on the streaming thread
+    InResetRequest, // from inside the reset request the notification thread sends as the device goes
+    AfterUnplug,    // the device went (no buffers made)
+    AfterReplug,    // ... and came back
     kStates
 };
-const char* const kStateNames[kStates] = {"before init",         "after init",         "with buffers made",
-                                          "running",             "inside bufferSwitch", "inside the reset request",
-                                          "after an unplug",     "after a replug"};
+const char* const kStateNames[kStates] = {"before init",     "after init",          "with buffers made",
+                                          "running",         "inside bufferSwitch", "inside the reset request",
+                                          "after an unplug", "after a replug"};
 
 // What a call answers: its code, or the value that shows what it did.
 using Call = std::function<long(IASIO*)>;
@@ -277,9 +277,8 @@ TEST_F(HostCallTable, TheObjectMayBeLetGoFromInsideTheHostsCallbacks)
         ASSERT_NO_FATAL_FAILURE(Stream());
         SetEvent(state == InBufferSwitch ? port->halfEvents[1] : port->notifyEvent);
         std::future<void> done = released->get_future();
-        Bounded("the release from inside the callback", [&] {
-            return done.wait_for(kCallBound) == std::future_status::ready ? 0L : -1L;
-        });
+        Bounded("the release from inside the callback",
+                [&] { return done.wait_for(kCallBound) == std::future_status::ready ? 0L : -1L; });
         EXPECT_TRUE(TestSupport::Eventually([&] { return CBaseObject::ObjectsActive() == objects; }))
             << "the driver's thread ended";
         EXPECT_EQ(port->OpenHandles(), 0u);
