@@ -29,7 +29,7 @@ public:
 private:
     std::mutex mLock;
     std::condition_variable mIdle;
-    ASIOCallbacks* mCallbacks = nullptr;     // under mLock
-    std::vector<std::thread::id> mCalling;   // under mLock: the threads inside a call
+    ASIOCallbacks* mCallbacks = nullptr;   // under mLock
+    std::vector<std::thread::id> mCalling; // under mLock: the threads inside a call
     std::atomic<bool> mReleased{false};
 };
