@@ -219,7 +219,7 @@ CONTROL_HANDLER(GetClockSourceItem)
 
 CONTROL_HANDLER(GetSampleRateInfo)
 {
-    if (!r.Ready || !r.Streams)
+    if (!r.Held || !r.Streams)
         return STATUS_UNSUCCESSFUL;
     auto* info = static_cast<SampleRateInfoData*>(data);
     StreamLayout layout;
@@ -258,7 +258,7 @@ CONTROL_HANDLER(GetSampleRateInfo)
 
 CONTROL_HANDLER(GetSampleRateItem)
 {
-    if (!r.Ready)
+    if (!r.Held)
         return STATUS_UNSUCCESSFUL;
     ULONG index = reinterpret_cast<IndexedProperty*>(property)->Index;
     StreamLayout layout;
