@@ -181,8 +181,8 @@ TEST_F(EngineEndToEndTest, ARateAStreamPinnedIsFreeAgainWhenTheStreamEndsWhileTh
     ASSERT_EQ(filter.Open(ControlInterfacePath(instance)), ERROR_SUCCESS);
     AsioTestHost asio(filter, 2, 256);
     ASSERT_EQ(asio.Prepare(256), ERROR_SUCCESS);
-    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
     size_t mark = screens.Seen().size();
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
     EXPECT_TRUE(screens.AwaitValue(mark, 5, pinned)) << "a running stream pins the rate";
 
     ASSERT_EQ(host.Ask("pedal " + instance + " suspend").rfind("ok ", 0), 0u);
