@@ -76,6 +76,22 @@ bool ReadRate(const std::string& option, const char* text, double& rate, std::st
     return ReadPositive(option, text, kHighestAskedRate, "a rate in hertz above 0 and at most 4294967295", rate, error);
 }
 
+// EVERY:MS, each a number of milliseconds above 0 and at most a minute.
+bool ReadLateness(const char* text, double& every, double& late, std::string* error)
+{
+    const char* colon = std::strchr(text, ':');
+    const std::string first = colon ? std::string(text, colon) : std::string();
+    every = Number(first.c_str());
+    late = colon ? Number(colon + 1) : NAN;
+    if (!(every > 0 && every <= 60000 && late > 0 && late <= 60000))
+    {
+        *error =
+            std::string("--late ") + text + ": not EVERY:MS, two numbers of milliseconds above 0 and at most 60000";
+        return false;
+    }
+    return true;
+}
+
 bool ReadFrames(const char* text, int32_t& frames, std::string* error)
 {
     char* end = nullptr;
@@ -96,7 +112,7 @@ void PrintHostUsage(FILE* to)
     std::fprintf(to,
                  "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
                  "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
-                 "                       [--trace FILE] [--load] [--audio-cpus]\n"
+                 "                       [--trace FILE] [--load] [--audio-cpus] [--late EVERY:MS] [--stall MS]\n"
                  "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
                  "                       [--load] [--json FILE] [--audio-cpus]\n");
 }
@@ -117,8 +133,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
     {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if (streamingOnly.empty() && (a == "--seconds" || a == "--buffer" || a == "--rate" || a == "--rate-change" ||
-                                      a == "--wav" || a == "--stepped" || a == "--verify"))
+        if (streamingOnly.empty() &&
+            (a == "--seconds" || a == "--buffer" || a == "--rate" || a == "--rate-change" || a == "--wav" ||
+             a == "--stepped" || a == "--verify" || a == "--late" || a == "--stall"))
             streamingOnly = a;
         if ((a == "--wav" || a == "--trace") && more && !*argv[i + 1])
         {
@@ -166,6 +183,17 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
         }
         else if (a == "--wav" && more)
             options.wav = argv[++i];
+        else if (a == "--late" && more)
+        {
+            if (!ReadLateness(argv[++i], options.lateEveryMs, options.lateMs, error))
+                return false;
+        }
+        else if (a == "--stall" && more)
+        {
+            if (!ReadPositive(a, argv[++i], 60000, "a number of milliseconds above 0 and at most 60000",
+                              options.stallMs, error))
+                return false;
+        }
         else if (a == "--trace" && more)
             options.trace = argv[++i];
         else if (a == "--load")
@@ -185,7 +213,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
         else
         {
             const bool takesValue = a == "--register" || a == "--clsid" || a == "--seconds" || a == "--buffer" ||
-                                    a == "--rate" || a == "--rate-change" || a == "--wav" || a == "--trace";
+                                    a == "--rate" || a == "--rate-change" || a == "--wav" || a == "--trace" ||
+                                    a == "--late" || a == "--stall";
             *error = a + (takesValue ? ": its value is missing" : ": not an option of the program");
             return false;
         }

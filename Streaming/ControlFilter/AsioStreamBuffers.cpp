@@ -191,13 +191,16 @@ NTSTATUS AsioStreamClient::Run()
     StreamHub* hub = Hub();
     if (!CanStream() || !mStream || !hub)
         return STATUS_UNSUCCESSFUL;
-    TakeStatusFlags();
     // A buffer size set since the stream was configured splits the halves into other periods:
     // the stream takes them first, or each period it captured would reach past its place.
     if (!IsStreaming() && FAILED(ConfigureForPeriods(mStream, /*always*/ false)))
         return STATUS_UNSUCCESSFUL;
     {
         SpinLockGuard guard(mStreamLock);
+        // What the last run went through is over. A new driver-wide buffer size is news for a
+        // host that streams until it reads it, also through a run again (after a halt for a new
+        // rate); a host that starts afresh chose its size since.
+        __atomic_and_fetch(&mStatusFlags, mContinueHalves ? ULONG{StreamStatusBufferSizeChanged} : 0, __ATOMIC_ACQ_REL);
         for (PKEVENT event : mHalfEvents)
             if (event)
                 KeResetEvent(event);
@@ -225,6 +228,7 @@ NTSTATUS AsioStreamClient::Run()
         mPendingOutput = 0;
         mFirstPeriod = true;
         mSamplePosition = 0;
+        mHalfEnd[0] = mHalfEnd[1] = 0;
         ComputeInputPointersLocked();
         ComputeOutputPointersLocked();
     }
@@ -259,8 +263,19 @@ ULONGLONG AsioStreamClient::SamplePosition()
 {
     SpinLockGuard guard(mStreamLock);
     if (!IsStreaming())
+    {
         mSamplePosition = 0;
-    return mSamplePosition;
+        return 0;
+    }
+    ULONGLONG position = mSamplePosition;
+    bool held = false;
+    for (ULONG half = 0; half < 2; ++half)
+        if (mInputState[half] == HalfComplete && (!held || mHalfEnd[half] < position))
+        {
+            position = mHalfEnd[half];
+            held = true;
+        }
+    return position;
 }
 
 bool AsioStreamClient::CheckRate(ULONG rate)
