@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -21,11 +23,18 @@ using namespace VX;
 
 namespace
 {
-std::string Number(double value)
+// The number as "%g" writes it, with as many more digits as it takes to read back as the same
+// value: two values apart only past the sixth digit dump apart.
+template <class T>
+std::string Number(T value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    char text[40];
+    for (int precision = 6;; ++precision)
+    {
+        std::snprintf(text, sizeof text, "%.*g", precision, double(value));
+        if (precision >= std::numeric_limits<T>::max_digits10 || static_cast<T>(std::strtod(text, nullptr)) == value)
+            return text;
+    }
 }
 
 std::vector<StringW> Sorted(const StringArrayT& names)
