@@ -160,12 +160,30 @@ std::string WriteValues(const std::string& softwareFolder, StepOutcome& outcome)
     return {};
 }
 
+// The ASIO driver's class as registered now; the error in words when the store cannot be read.
+std::string ReadAsioClass(Platform::InprocServer& server, bool& registered)
+{
+    const LONG status = Platform::ReadInprocServer(CLSID_PellamASIO, &server);
+    registered = status == ERROR_SUCCESS;
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND
+               ? std::string()
+               : "cannot read the ASIO driver's class: " + RegistryErrorText(status);
+}
+
 std::string RegisterAsioDriver(const std::string& softwareFolder, StepOutcome& outcome)
 {
+    static const char16_t kDescription[] = u"Tolvar X ASIO";
     std::u16string library = Wide(AsioDriverPath(softwareFolder));
-    if (Platform::InprocServerPath(CLSID_PellamASIO) == library)
+    // Whole, not just naming the library: a registration an earlier run could not finish is
+    // made again.
+    Platform::InprocServer server;
+    bool registered = false;
+    if (std::string error = ReadAsioClass(server, registered); !error.empty())
+        return error;
+    if (registered && server.Path == library && server.Description == kDescription &&
+        server.ThreadingModel == Platform::kInprocThreadingModel)
         return {};
-    if (LONG status = Platform::RegisterInprocServer(CLSID_PellamASIO, library.c_str(), u"Tolvar X ASIO"))
+    if (LONG status = Platform::RegisterInprocServer(CLSID_PellamASIO, library.c_str(), kDescription))
         return "cannot register the ASIO driver's class: " + RegistryErrorText(status);
     outcome.Changes.push_back("registered the ASIO driver's class: " + AsioDriverPath(softwareFolder));
     return {};
@@ -194,9 +212,15 @@ std::string RemoveValues(const std::string& softwareFolder, StepOutcome& outcome
 
 std::string UnregisterAsioDriver(const std::string& softwareFolder, StepOutcome& outcome)
 {
-    std::u16string registered = Platform::InprocServerPath(CLSID_PellamASIO);
-    if (registered.empty() ||
-        !SamePath(Platform::Utf16ToUtf8(registered.c_str(), registered.size()), AsioDriverPath(softwareFolder)))
+    // A store that cannot be read is no class to leave alone.
+    Platform::InprocServer server;
+    bool registered = false;
+    if (std::string error = ReadAsioClass(server, registered); !error.empty())
+        return error;
+    // Another installation's class stays; one whose registration was cut short goes.
+    if (!registered ||
+        (!server.Path.empty() &&
+         !SamePath(Platform::Utf16ToUtf8(server.Path.c_str(), server.Path.size()), AsioDriverPath(softwareFolder))))
         return {};
     if (LONG status = Platform::UnregisterInprocServer(CLSID_PellamASIO))
         return "cannot remove the ASIO driver's class: " + RegistryErrorText(status);

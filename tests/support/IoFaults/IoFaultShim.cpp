@@ -365,11 +365,15 @@ extern "C"
         return JudgeDescriptor(kSync, __func__, fd) == Verdict::Pass ? real(fd) : Failed<int>();
     }
 
-    // A close that fails has closed its descriptor all the same, as the kernel's does.
+    // Only the close of a descriptor open for writing counts: that is where a disk reports a
+    // write it could not make. A close that fails has closed its descriptor all the same, as the
+    // kernel's does.
     int close(int fd)
     {
         REAL(close);
-        const Verdict verdict = JudgeDescriptor(kClose, __func__, fd);
+        const int flags = Active() ? fcntl(fd, F_GETFL) : -1;
+        const Verdict verdict =
+            flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? JudgeDescriptor(kClose, __func__, fd) : Verdict::Pass;
         const int closed = real(fd);
         return verdict == Verdict::Pass ? closed : Failed<int>();
     }

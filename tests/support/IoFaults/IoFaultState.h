@@ -11,7 +11,7 @@ namespace TestSupport::IoFaults
 // The calls counted (a comma-separated list of kinds, or "any"): "write" (write, pwrite, writev,
 // pwritev), "sync" (fsync, fdatasync, syncfs), "rename" (rename, renameat, renameat2), "open" (an
 // open that may create or write: O_CREAT, O_WRONLY, O_RDWR, creat, mkstemp and relatives),
-// "close", "truncate" (truncate, ftruncate), "unlink" (unlink, unlinkat, rmdir, remove), "mkdir".
+// "close" (of a descriptor open for writing), "truncate" (truncate, ftruncate), "unlink" (unlink, unlinkat, rmdir, remove), "mkdir".
 constexpr const char* kCallVariable = "TOLVAR_IO_FAULT_CALL";
 // Which counted call strikes (1 is the first).
 constexpr const char* kNthVariable = "TOLVAR_IO_FAULT_N";
