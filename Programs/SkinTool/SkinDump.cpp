@@ -332,8 +332,9 @@ private:
 
     std::string Region(const ImageRegion& region) const
     {
-        return QuotePath(region.mFileName) + " " + std::to_string(region.mRect.x) + " " + std::to_string(region.mRect.y) +
-               " " + std::to_string(region.mRect.width) + " " + std::to_string(region.mRect.height);
+        return QuotePath(region.mFileName) + " " + std::to_string(region.mRect.x) + " " +
+               std::to_string(region.mRect.y) + " " + std::to_string(region.mRect.width) + " " +
+               std::to_string(region.mRect.height);
     }
 
     std::string mRootPrefix;

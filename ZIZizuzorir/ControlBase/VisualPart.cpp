@@ -175,7 +175,8 @@ const RCPtr<LBitmap>& LVisualPart::GetDrawnBitmap(const PointT<int32_t>& size)
     {
         // Scaled down as a whole, both axes alike.
         const double scale = std::min({1.0, double(size.x) / mSize.x, double(size.y) / mSize.y});
-        pixels = {std::max<int32_t>(1, RoundToPixel(mSize.x * scale)), std::max<int32_t>(1, RoundToPixel(mSize.y * scale))};
+        pixels = {std::max<int32_t>(1, RoundToPixel(mSize.x * scale)),
+                  std::max<int32_t>(1, RoundToPixel(mSize.y * scale))};
     }
     else
     {
@@ -238,8 +239,8 @@ uint32_t LVisualPart::GetColorAtPoint(const PointT<int32_t>& point) const
     if (mFilled)
     {
         // The colour the pixel's centre has in the part at its own size.
-        ColorRGBA color = mColorizer->GetColorAt((float(point.x) + 0.5f) / float(mSize.x),
-                                                 (float(point.y) + 0.5f) / float(mSize.y));
+        ColorRGBA color =
+            mColorizer->GetColorAt((float(point.x) + 0.5f) / float(mSize.x), (float(point.y) + 0.5f) / float(mSize.y));
         color.alpha *= mAlphaMod;
         return color.ToARGB();
     }

@@ -8,7 +8,6 @@
 #include "ZIZizuzorir/Utilities/Graphics/BitmapLock.h"
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
 
-
 namespace VX
 {
 namespace

@@ -42,9 +42,9 @@ std::string Template()
                 "createParams": [{"id": "@PARAM@", "type": "string", "value": "@VALUE@"}]}]}]})";
 }
 
-const std::vector<std::string> kPlaceholders = {
-    "APPLICATION", "COLORIZER", "PART", "IMAGE", "NONCLIENT", "LOOK", "CLASS", "CONTROLSKIN", "SKIN",
-    "SUFFIX",      "FAMILY",    "ID",   "HELP",  "TEXT",      "CONTROL", "PARAM", "VALUE"};
+const std::vector<std::string> kPlaceholders = {"APPLICATION", "COLORIZER",   "PART",    "IMAGE",  "NONCLIENT", "LOOK",
+                                                "CLASS",       "CONTROLSKIN", "SKIN",    "SUFFIX", "FAMILY",    "ID",
+                                                "HELP",        "TEXT",        "CONTROL", "PARAM",  "VALUE"};
 
 // The description with `field` set to `value` and every other placeholder to a name of its own.
 void WriteDescription(const fs::path& folder, const std::string& field, const std::string& value)
@@ -138,7 +138,8 @@ TEST(SkinDumpEscaping, EveryTextAndNameReadsBackFromTheDumpAsItIs)
             "label\" class \"Forged",
             "a\"\n      \"OTHER\" help \"\" 9 \"b",
             folder.string() + "/readme.txt",
-            "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x8E\xB8",
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC \xF0\x9F\x8E\xB8",
         };
         for (const std::string& value : values)
         {

@@ -249,8 +249,8 @@ std::string PartsFolder(const std::string& name, const std::vector<std::string>&
 
 std::string GradientPart(int index, int64_t width, int64_t height, const char* resize)
 {
-    return R"({"name": "P)" + std::to_string(index) + R"(", "width": )" + std::to_string(width) +
-           R"(, "height": )" + std::to_string(height) + R"(, "resize": ")" + resize + R"(", "colorizer": "C"})";
+    return R"({"name": "P)" + std::to_string(index) + R"(", "width": )" + std::to_string(width) + R"(, "height": )" +
+           std::to_string(height) + R"(, "resize": ")" + resize + R"(", "colorizer": "C"})";
 }
 
 // An image part of the file, placed in the folder's images as a blank image of that size.
@@ -258,8 +258,8 @@ std::string ImagePart(const std::string& folder, int index, uint32_t width, uint
 {
     const std::string file = "blank" + std::to_string(index) + ".png";
     TestSupport::WriteBytes((fs::path(folder) / "Images" / file).string(), TestSupport::EncodeBlankPng(width, height));
-    return R"({"name": "P)" + std::to_string(index) + R"(", "width": )" + std::to_string(width) +
-           R"(, "height": )" + std::to_string(height) + R"(, "resize": "stretch", "imageFile": ")" + file +
+    return R"({"name": "P)" + std::to_string(index) + R"(", "width": )" + std::to_string(width) + R"(, "height": )" +
+           std::to_string(height) + R"(, "resize": "stretch", "imageFile": ")" + file +
            R"(", "imageLocX": 0, "imageLocY": 0})";
 }
 
@@ -274,17 +274,17 @@ TEST_F(SkinRender, AGradientPartCostsWhatItIsDrawnAtWhateverSizeItDeclares)
         int x, y;      // a pixel of the picture
         uint32_t near; // its colour within a few steps
     } cases[] = {
-        {16384, 16384, "stretch", 0, 0, 0xFFEF0010u},
-        {16384, 16384, "stretch", 7, 7, 0xFF1000EFu},
-        {2147483647, 2147483647, "tile", 7, 7, 0xFFFF0000u},  // its first pixels
-        {16384, 16384, "center", 4, 4, 0xFF800080u},          // its middle ones
+        {16384, 16384, "stretch", 0, 0, 0xFFEF0010u},        {16384, 16384, "stretch", 7, 7, 0xFF1000EFu},
+        {2147483647, 2147483647, "tile", 7, 7, 0xFFFF0000u}, // its first pixels
+        {16384, 16384, "center", 4, 4, 0xFF800080u},         // its middle ones
         {2147483647, 16384, "stretch", 7, 7, 0xFF1000EFu},
     };
     int index = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.resize);
-        const std::string folder = PartsFolder("gradient" + std::to_string(index++), {GradientPart(0, c.width, c.height, c.resize)});
+        const std::string folder =
+            PartsFolder("gradient" + std::to_string(index++), {GradientPart(0, c.width, c.height, c.resize)});
         const std::string png = folder + "/top.png";
         auto result = SkinToolTest::RunSkinToolWithinMemoryLimit({"render", folder, "top", png});
         ASSERT_EQ(result.ExitCode, 0) << result.Errors;

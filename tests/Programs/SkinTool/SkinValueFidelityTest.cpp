@@ -36,16 +36,31 @@ enum class Format
 // Each placeholder "@NAME@" of a document and its value when a row does not set it: raw JSON
 // values, XML attribute values and character data.
 const std::map<std::string, std::string> kJsonDefaults = {
-    {"APPLICATION", R"("App")"}, {"LOCALE", "9"},     {"COLOR", R"("#FF0000FF")"}, {"GRADIENT", "1"},
-    {"PART", R"("P")"},          {"WIDTH", "2"},      {"ALPHA", "0.5"},            {"IMAGE", R"("pic.png")"},
-    {"OFFSET", "0"},             {"CLASS", R"("T.Box")"}, {"FAMILY", R"("DejaVu Sans")"}, {"SIZE", "9"},
-    {"STYLE", "0"},              {"ID", R"("LABEL")"}, {"HELP", R"("h")"},          {"TEXT", R"("t")"},
-    {"LCID", "9"},               {"CONTROL", R"("box")"}, {"VALUE", R"("v")"},      {"CLIP", "true"},
+    {"APPLICATION", R"("App")"},
+    {"LOCALE", "9"},
+    {"COLOR", R"("#FF0000FF")"},
+    {"GRADIENT", "1"},
+    {"PART", R"("P")"},
+    {"WIDTH", "2"},
+    {"ALPHA", "0.5"},
+    {"IMAGE", R"("pic.png")"},
+    {"OFFSET", "0"},
+    {"CLASS", R"("T.Box")"},
+    {"FAMILY", R"("DejaVu Sans")"},
+    {"SIZE", "9"},
+    {"STYLE", "0"},
+    {"ID", R"("LABEL")"},
+    {"HELP", R"("h")"},
+    {"TEXT", R"("t")"},
+    {"LCID", "9"},
+    {"CONTROL", R"("box")"},
+    {"VALUE", R"("v")"},
+    {"CLIP", "true"},
 };
 const std::map<std::string, std::string> kXmlDefaults = {
-    {"APPLICATION", "App"}, {"COLOR", "FFFF0000"}, {"GRADIENT", "1"},   {"PART", "P"},       {"WIDTH", "2"},
-    {"ALPHA", "0.5"},       {"IMAGE", "pic.png"},  {"OFFSET", "0"},     {"CLASS", "T.Box"},  {"FAMILY", "DejaVu Sans"},
-    {"SIZE", "9"},          {"STYLE", "0"},        {"ID", "LABEL"},     {"TEXT", "t"},       {"LCID", "9"},
+    {"APPLICATION", "App"}, {"COLOR", "FFFF0000"}, {"GRADIENT", "1"}, {"PART", "P"},      {"WIDTH", "2"},
+    {"ALPHA", "0.5"},       {"IMAGE", "pic.png"},  {"OFFSET", "0"},   {"CLASS", "T.Box"}, {"FAMILY", "DejaVu Sans"},
+    {"SIZE", "9"},          {"STYLE", "0"},        {"ID", "LABEL"},   {"TEXT", "t"},      {"LCID", "9"},
     {"CONTROL", "box"},     {"VALUE", "v"},        {"CLIP", "True"},
 };
 
@@ -155,7 +170,10 @@ struct Row
 const Row kRows[] = {
     // Texts, ids and names: kept as they are, whatever they hold; a zero inside, a lone
     // surrogate or another kind of value is refused.
-    {Format::Json, "TEXT", R"("tab\tx \u001b \"q\" \\ \ud83c\udfb8")", R"(9 "tab\tx \u001B \"q\" \\ )" "\xF0\x9F\x8E\xB8\"", ""},
+    {Format::Json, "TEXT", R"("tab\tx \u001b \"q\" \\ \ud83c\udfb8")",
+     R"(9 "tab\tx \u001B \"q\" \\ )"
+     "\xF0\x9F\x8E\xB8\"",
+     ""},
     {Format::Json, "TEXT", R"("A\u0000B")", "", "the text of 'text' holds a zero character (\\u0000)"},
     {Format::Json, "TEXT", R"("\ud800")", "", "surrogate"},
     {Format::Json, "TEXT", R"("\udc00 x")", "", "surrogate"},
@@ -217,7 +235,10 @@ const Row kRows[] = {
 
     // The XML documents: texts and names as written, characters XML cannot hold refused by the
     // parser.
-    {Format::Xml, "TEXT", "tab&#9;x &quot;q&quot; \\ &#x1F3B8;", R"(9 "tab\tx \"q\" \\ )" "\xF0\x9F\x8E\xB8\"", ""},
+    {Format::Xml, "TEXT", "tab&#9;x &quot;q&quot; \\ &#x1F3B8;",
+     R"(9 "tab\tx \"q\" \\ )"
+     "\xF0\x9F\x8E\xB8\"",
+     ""},
     {Format::Xml, "TEXT", "A&#0;B", "", "reference to invalid character number"},
     {Format::Xml, "TEXT", "&#27;", "", "reference to invalid character number"},
     {Format::Xml, "TEXT", "&#xD800;", "", "reference to invalid character number"},

@@ -56,9 +56,12 @@ TEST(JsonSkinFormat, ColourTextsSetTheComponentsTheirLengthGives)
         int id;
         const char* message;
     } rejected[] = {
-        {"#FF00", 399, "unexpected color length"},       {"#", 399, "unexpected color length"},
-        {"#FF0000FF00", 399, "unexpected color length"}, {"", 1000, "color must start with '#'"},
-        {"FF0000FF", 1000, "color must start with '#'"}, {255, 302, "type must be string, but is number"},
+        {"#FF00", 399, "unexpected color length"},
+        {"#", 399, "unexpected color length"},
+        {"#FF0000FF00", 399, "unexpected color length"},
+        {"", 1000, "color must start with '#'"},
+        {"FF0000FF", 1000, "color must start with '#'"},
+        {255, 302, "type must be string, but is number"},
         // A character that is no digit: read up to it, an opaque red with its last digit
         // mistyped would be a transparent green.
         {"#FF00000G", 399, "unexpected color digit in \"#FF00000G\""},

@@ -141,11 +141,16 @@ TEST(VisualPart, AGradientPartIsFilledAtTheSizeItIsDrawnWhateverSizeItDeclares)
         int32_t resizeType;
         PointT<int32_t> declared, drawn, pixels, first; // first: the declared pixel at the fill's (0, 0)
     } cases[] = {
-        {kResizeStretch, {10, 2}, {20, 4}, {10, 2}, {0, 0}},   {kResizeTile, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
-        {kResizeCenter, {10, 2}, {20, 4}, {10, 2}, {0, 0}},    {kResizeAspectFit, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
-        {kResizeTile, {40, 30}, {8, 8}, {8, 8}, {0, 0}},       {kResizeCenter, {40, 30}, {8, 8}, {8, 8}, {16, 11}},
-        {kResizeTile, {40, 6}, {8, 8}, {8, 6}, {0, 0}},        {kResizeCenter, {6, 40}, {8, 8}, {6, 8}, {0, 16}},
-        {kResizeStretch, {40, 30}, {8, 8}, {8, 8}, {-1, -1}},  {kResizeAspectFit, {40, 20}, {8, 8}, {8, 4}, {-1, -1}},
+        {kResizeStretch, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeTile, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeCenter, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeAspectFit, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeTile, {40, 30}, {8, 8}, {8, 8}, {0, 0}},
+        {kResizeCenter, {40, 30}, {8, 8}, {8, 8}, {16, 11}},
+        {kResizeTile, {40, 6}, {8, 8}, {8, 6}, {0, 0}},
+        {kResizeCenter, {6, 40}, {8, 8}, {6, 8}, {0, 16}},
+        {kResizeStretch, {40, 30}, {8, 8}, {8, 8}, {-1, -1}},
+        {kResizeAspectFit, {40, 20}, {8, 8}, {8, 4}, {-1, -1}},
         {kResizeStretch, {INT32_MAX, INT32_MAX}, {8, 8}, {8, 8}, {-1, -1}},
         {kResizeTile, {INT32_MAX, 16384}, {8, 8}, {8, 8}, {0, 0}},
         {kResizeCenter, {16384, 16384}, {8, 8}, {8, 8}, {8188, 8188}},
@@ -172,8 +177,8 @@ TEST(VisualPart, AGradientPartIsFilledAtTheSizeItIsDrawnWhateverSizeItDeclares)
             continue;
         for (int32_t y = 0; y < c.pixels.y; ++y)
             for (int32_t x = 0; x < c.pixels.x; ++x)
-                EXPECT_TRUE(Near(PixelOf(fill, x, y),
-                                 part->GetColorAtPoint(PointT<int32_t>{c.first.x + x, c.first.y + y})))
+                EXPECT_TRUE(
+                    Near(PixelOf(fill, x, y), part->GetColorAtPoint(PointT<int32_t>{c.first.x + x, c.first.y + y})))
                     << x << ", " << y;
     }
     // The corners of a part drawn smaller are the gradient's ends.
