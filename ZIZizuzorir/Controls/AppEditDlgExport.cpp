@@ -62,8 +62,8 @@ JsonSkinWriter::RenderedFiles ExportedTexts(const LControlFactory& factory,
     files.insert(skinFiles.begin(), skinFiles.end());
     std::string header;
     if (description && JsonSkinStore::MakeStringTablesHeader(*description, header) >= 0)
-        files[(std::filesystem::path(SkinUtils::GetGeneratedCodeFolder().ToNarrow().GetString()) / "StringTables.h").string()] =
-            header;
+        files[(std::filesystem::path(SkinUtils::GetGeneratedCodeFolder().ToNarrow().GetString()) / "StringTables.h")
+                  .string()] = header;
     return files;
 }
 }

@@ -768,7 +768,10 @@ TEST_F(SkinEditorEndToEnd, AskedToEndWhileADialogRunsModallyTheProgramEndsCleanl
         {"Alt+F4", [&](const RECT&) { keys(VK_MENU, VK_F4); }, true},
         {"Ctrl+Q", [&](const RECT&) { keys(VK_CONTROL, 'Q'); }, true},
         {"the window manager's close",
-         [](const RECT& dialog) { EXPECT_TRUE(SendCloseRequestAt({dialog.left + 20, dialog.top + 20})); }, false},
+         [](const RECT& dialog) {
+             EXPECT_TRUE(SendCloseRequestAt({dialog.left + 20, dialog.top + 20}));
+         },
+         false},
     };
     for (const ModalExitCase& c : cases)
     {
