@@ -4,7 +4,6 @@
 #include "Platform/Gui/Clipboard.h"
 #include "Platform/Gui/Cursors.h"
 #include "Platform/Gui/KeyState.h"
-#include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/Mfc/WinApp.h"
 #include "Platform/Gui/Painting.h"
 #include "Platform/Gui/SystemMetrics.h"
@@ -61,15 +60,6 @@ void OSWindow::PostNcDestroy()
 {
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
         app->m_pMainWnd = nullptr;
-    if (mInModalLoop)
-    {
-        // The window went while its modal loop still runs on this object (its owner closed as the
-        // program ends): the loop ends as cancelled, and RunModal lets the object go once it has.
-        mGoneInModalLoop = true;
-        m_nModalResult = IDCANCEL;
-        m_nFlags &= ~WF_CONTINUEMODAL;
-        return;
-    }
     delete this;
 }
 
@@ -437,16 +427,7 @@ int32_t OSWindow::RunModal()
     if (parent && ::IsWindowEnabled(parent))
         ::EnableWindow(parent, FALSE);
     EnableWindow(TRUE);
-    mInModalLoop = true;
     int32_t result = RunModalLoop(MLF_SHOWONIDLE);
-    mInModalLoop = false;
-    if (mGoneInModalLoop)
-    {
-        if (parent && ::IsWindow(parent))
-            ::EnableWindow(parent, TRUE);
-        delete this;
-        return result;
-    }
     if (result == -1 && mModal)
         return -1; // the program is quitting: the outer loop takes WM_QUIT
     if (parent)

@@ -101,9 +101,6 @@ protected:
     bool mMouseCaptured = false;
     ULONG mDropRefCount = 0;
     bool mModal = false;
-    // RunModal's loop runs on this object; its window went meanwhile (PostNcDestroy).
-    bool mInModalLoop = false;
-    bool mGoneInModalLoop = false;
     bool mWasOffScreen = false;
 
 private:

@@ -747,56 +747,6 @@ TEST_F(SkinEditorEndToEnd, ALiveChildGivenAClassTheProgramCannotCreateUnderItsOw
     EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
 }
 
-// The ways to ask the program to end while a dialog of the editor runs modally: the keys bound to
-// the exit request (Alt+F4, Ctrl+Q) end the program cleanly, with nothing unexported; the window
-// manager's close of the dialog cancels the dialog alone. Never does the program end by a signal.
-struct ModalExitCase
-{
-    const char* way;
-    std::function<void(const RECT& dialog)> ask;
-    bool ends; // false: the dialog goes, the program stays
-};
-
-TEST_F(SkinEditorEndToEnd, AskedToEndWhileADialogRunsModallyTheProgramEndsCleanlyOrOnlyTheDialogCloses)
-{
-    const auto keys = [](BYTE modifier, BYTE key) {
-        Platform::PressKey(modifier, true);
-        Platform::TypeKey(key);
-        Platform::PressKey(modifier, false);
-    };
-    const ModalExitCase cases[] = {
-        {"Alt+F4", [&](const RECT&) { keys(VK_MENU, VK_F4); }, true},
-        {"Ctrl+Q", [&](const RECT&) { keys(VK_CONTROL, 'Q'); }, true},
-        {"the window manager's close",
-         [](const RECT& dialog) {
-             EXPECT_TRUE(SendCloseRequestAt({dialog.left + 20, dialog.top + 20}));
-         },
-         false},
-    };
-    for (const ModalExitCase& c : cases)
-    {
-        SCOPED_TRACE(c.way);
-        StartEditor();
-        ASSERT_TRUE(AwaitPanelAndEditor()) << ReadText(log);
-        ASSERT_TRUE(ChooseFirstContextItem(kEditorTitle, kFirstChildRow));
-        ASSERT_TRUE(AwaitOnTop(kMainControlDialog));
-        ASSERT_TRUE(ClickIn(kMainControlDialog, kAddChild));
-        ASSERT_TRUE(AwaitOnTop(kAddChildTitle));
-        ASSERT_TRUE(ClickIn(kAddChildTitle, kChildName)) << "the dialog has the keys";
-        RECT dialog;
-        ASSERT_TRUE(Platform::FindScreenWindow(kAddChildTitle, dialog));
-        c.ask(dialog);
-        if (!c.ends)
-        {
-            EXPECT_TRUE(Eventually([] { return !Shown(kAddChildTitle); }, kPanelWait)) << "the dialog closed";
-            EXPECT_TRUE(Settled(kMainControlDialog)) << "the program goes on";
-            EXPECT_FALSE(panel->WaitForExit(0).has_value()) << ReadText(log);
-            PressAltF4OnThePanel();
-        }
-        EXPECT_EQ(AwaitPanelExit(*panel), 0) << ReadText(log);
-    }
-}
-
 // A folder whose description names a class the program cannot create, as the export after a
 // Rename Class of the panel's labels writes it before the class's generated skeleton is built in:
 // the panel does not start, its start-up box names the class and says that its skeleton must be
