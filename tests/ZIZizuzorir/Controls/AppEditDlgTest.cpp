@@ -614,12 +614,15 @@ TEST_F(AppEditor, AnExportAsksBeforeItWritesOverAFileChangedOnDiskAndNoKeepsTheC
             {
                 ScriptedBoxes no([](const std::string&) { return IDNO; });
                 const HRESULT result = LAppEditDlg::ExportAppEdits();
-                // The class list keeps the records an author edits by hand: an export that takes
-                // the edit in writes it as it stands, and loses nothing.
-                if (no.asked.empty() && file == "AppSkins/Application.classes")
+                // The class list keeps the records an author edits by hand, and a skeleton once
+                // there is the author's: an export that takes the change in leaves the file as it
+                // stands (a removed skeleton made anew), and loses nothing.
+                if (no.asked.empty() &&
+                    (file == "AppSkins/Application.classes" || file.rfind("AppSkins/SkeletonSources/", 0) == 0))
                 {
                     EXPECT_EQ(result, S_OK);
-                    EXPECT_TRUE(changed == FileText(path)) << "the hand edit was written over";
+                    EXPECT_TRUE(changed == FileText(path) || (changed.empty() && fs::exists(path)))
+                        << "the change was written over";
                     ++announced;
                     EditFontSize(++size);
                     continue;
