@@ -89,6 +89,7 @@ private:
 
     using Lock = std::unique_lock<std::mutex>;
     LONGLONG NowLocked() const;
+    LONGLONG SystemTimeLocked() const;
     LONGLONG DeadlineLocked(LONGLONG timeout) const;
     std::chrono::steady_clock::time_point RealTimeOf(LONGLONG interruptTime) const;
     bool TryAcquireLocked(DISPATCHER_HEADER* object);

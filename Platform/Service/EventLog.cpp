@@ -2,6 +2,7 @@
 
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Core/WallClock.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
 
@@ -95,13 +96,17 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
+// The entry's time in the log's one form, on every date the clock can give: whole seconds
+// floored (before 1970 too) and the milliseconds past them.
 std::string UtcNow()
 {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    using namespace std::chrono;
+    const system_clock::time_point now = Platform::WallClockNow();
+    const time_point<system_clock, seconds> whole = floor<seconds>(now);
+    const auto milliseconds = duration_cast<std::chrono::milliseconds>(now - whole).count();
+    const std::time_t since1970 = system_clock::to_time_t(whole);
     std::tm parts{};
-    gmtime_r(&seconds, &parts);
+    gmtime_r(&since1970, &parts);
     char text[64];
     std::snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
                   parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(milliseconds));
