@@ -107,7 +107,22 @@ LONGLONG KernelScheduler::SystemTime()
 
 LONGLONG KernelScheduler::SystemTimeLocked() const
 {
-    return mStepped ? kSteppedSystemStart + (mVirtualNow - kClockStart) : Platform::WallClockFileTime();
+    if (!mStepped)
+        return Platform::WallClockFileTime();
+    LONGLONG systemTime;
+    if (__builtin_add_overflow(kSteppedSystemStart + (mVirtualNow - kClockStart), mSteppedSystemShift, &systemTime))
+        return std::numeric_limits<LONGLONG>::max(); // set late and run on: it stops at its end
+    return systemTime;
+}
+
+void KernelScheduler::SetSystemTime(LONGLONG systemTime)
+{
+    Lock lock(mLock);
+    if (!mStepped)
+        Fatal("KernelClockSetSystemTime needs the stepped clock");
+    if (systemTime < 0)
+        Fatal("KernelClockSetSystemTime before 1601");
+    mSteppedSystemShift = systemTime - (kSteppedSystemStart + (mVirtualNow - kClockStart));
 }
 
 std::chrono::steady_clock::time_point KernelScheduler::RealTimeOf(LONGLONG interruptTime) const
@@ -135,6 +150,7 @@ void KernelScheduler::UseStepped()
     mStepped = true;
     mSteppedSeen.store(true, std::memory_order_release);
     mVirtualNow = kClockStart;
+    mSteppedSystemShift = 0;
 }
 
 bool KernelScheduler::IsStepped()

@@ -15,9 +15,11 @@ namespace
 using std::chrono::hours;
 using std::chrono::seconds;
 
-// The variables the library reads: the file it takes the offset from at every reading (no cache),
-// and the monotonic clocks left as they are.
-const char* const kVariables[] = {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "DONT_FAKE_MONOTONIC"};
+// The variables libfaketime reads (the offset file, read at every reading of the clock, and the
+// monotonic clocks left as they are), the zone the stamps are compared in, and a sanitized
+// program's, which would refuse a library loaded before its sanitizer's runtime.
+const char* const kVariables[] = {
+    "LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "DONT_FAKE_MONOTONIC", "TZ", "ASAN_OPTIONS"};
 
 const std::string kLibrary = TOLVAR_LIBFAKETIME;
 }
@@ -38,40 +40,68 @@ const char* NameOf(WallClockStep step)
     return "?";
 }
 
-SteppedWallClock::SteppedWallClock(const std::string& folder) : mFile(folder + "/wall-clock-offset")
+std::chrono::seconds WallClockOffsetOf(WallClockStep step)
+{
+    const seconds real(RealWallClockMilliseconds() / 1000);
+    switch (step)
+    {
+    case WallClockStep::HourBack:
+        return -hours(1);
+    case WallClockStep::HourForward:
+        return hours(1);
+    case WallClockStep::Before1970:
+        return -real - hours(1);
+    case WallClockStep::Past2038:
+        return seconds(int64_t{1} << 31) + hours(1) - real;
+    }
+    return seconds(0);
+}
+
+int64_t RealWallClockMilliseconds()
+{
+    // The library stands in front of the C library's clock calls, not the kernel's.
+    timespec now{};
+    syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void WriteWallClockOffset(const std::string& file, std::chrono::seconds offset)
+{
+    const std::string next = file + ".next";
+    {
+        std::ofstream out(next, std::ios::trunc);
+        out << (offset.count() < 0 ? "" : "+") << offset.count() << "\n";
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + next);
+    }
+    if (rename(next.c_str(), file.c_str()) != 0)
+        throw std::runtime_error("cannot rename " + next + " to " + file);
+}
+
+SteppedWallClock::SteppedWallClock(const std::string& folder)
 {
     if (!Missing().empty())
         throw std::runtime_error(Missing());
-    SetOffset(seconds(0));
-    for (size_t i = 0; i < std::size(kVariables); ++i)
+    const std::string file = folder + "/wall-clock-offset";
+    WriteWallClockOffset(file, seconds(0));
+    for (size_t i = 0; i < kVariableCount; ++i)
         if (const char* value = getenv(kVariables[i]))
             mHad[i] = true, mSaved[i] = value;
-    const std::string preload = mHad[0] && mSaved[0].find(kLibrary) == std::string::npos
-                                    ? kLibrary + " " + mSaved[0]
-                                    : (mHad[0] ? mSaved[0] : kLibrary);
-    setenv("LD_PRELOAD", preload.c_str(), 1);
-    setenv("FAKETIME_TIMESTAMP_FILE", mFile.c_str(), 1);
+    setenv("LD_PRELOAD", (kLibrary + (mHad[0] ? " " + mSaved[0] : "")).c_str(), 1);
+    setenv("FAKETIME_TIMESTAMP_FILE", file.c_str(), 1);
     setenv("FAKETIME_NO_CACHE", "1", 1);
     setenv("DONT_FAKE_MONOTONIC", "1", 1);
+    setenv("TZ", "UTC", 1);
+    setenv("ASAN_OPTIONS", ((mHad[5] ? mSaved[5] + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
 }
 
 SteppedWallClock::~SteppedWallClock()
 {
-    // This process's own clock goes back to the real one; the file stays for the programs.
-    for (size_t i = 0; i < std::size(kVariables); ++i)
+    for (size_t i = 0; i < kVariableCount; ++i)
         if (mHad[i])
             setenv(kVariables[i], mSaved[i].c_str(), 1);
         else
             unsetenv(kVariables[i]);
-}
-
-bool SteppedWallClock::CoversThisProcess()
-{
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find("/libfaketime") != std::string::npos)
-            return true;
-    return false;
 }
 
 std::string SteppedWallClock::Missing()
@@ -79,46 +109,5 @@ std::string SteppedWallClock::Missing()
     if (kLibrary.empty() || access(kLibrary.c_str(), R_OK) != 0)
         return "libfaketime is not installed (tools/install-deps installs it)";
     return "";
-}
-
-void SteppedWallClock::Step(WallClockStep step)
-{
-    const seconds real = std::chrono::floor<seconds>(RealNow().time_since_epoch());
-    switch (step)
-    {
-    case WallClockStep::HourBack:
-        return SetOffset(-hours(1));
-    case WallClockStep::HourForward:
-        return SetOffset(hours(1));
-    case WallClockStep::Before1970:
-        return SetOffset(-real - hours(1));
-    case WallClockStep::Past2038:
-        return SetOffset(seconds(int64_t{1} << 31) + hours(1) - real);
-    }
-}
-
-void SteppedWallClock::SetOffset(seconds offset)
-{
-    // Written whole under another name and renamed over the file, so that no reader meets it
-    // half written.
-    const std::string next = mFile + ".next";
-    {
-        std::ofstream file(next, std::ios::trunc);
-        file << (offset.count() < 0 ? "" : "+") << offset.count() << "\n";
-        if (!file.flush())
-            throw std::runtime_error("cannot write " + next);
-    }
-    if (rename(next.c_str(), mFile.c_str()) != 0)
-        throw std::runtime_error("cannot rename " + next);
-}
-
-std::chrono::system_clock::time_point SteppedWallClock::RealNow()
-{
-    // Straight from the kernel: the library stands in front of the C library's clock calls.
-    timespec now{};
-    syscall(SYS_clock_gettime, CLOCK_REALTIME, &now);
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds(now.tv_sec) +
-                                                                        std::chrono::nanoseconds(now.tv_nsec)));
 }
 }

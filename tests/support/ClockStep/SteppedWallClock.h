@@ -1,12 +1,11 @@
 #pragma once
 // The machine's wall clock stepped while programs run, as time synchronisation correcting it after
 // a start, an administrator or a machine restored from a snapshot steps it. libfaketime (Debian's
-// libfaketime, installed by tools/install-deps) is preloaded with the monotonic clock left real;
-// it reads the wall clock's offset from a file of this object's at every reading, so every process
-// that runs with it sees a step at its next reading of the clock, and none sees the monotonic
-// clock move. Programs the test starts while the object lives run with it (its variables in the
-// test's environment, which they inherit); the test's own process does when it was started with
-// the library preloaded (kWallClockStepsEnvironment of tests/support/ClockStep/CMakeLists.txt).
+// libfaketime, installed by tools/install-deps) is preloaded into the programs a test starts,
+// with the monotonic clock left real; it reads the wall clock's offset from a file at every
+// reading of the clock, so a program sees a step at its next reading and never sees the monotonic
+// clock move. The kernel substitute's system time, the platform's wall clock and the C library's
+// all read the stepped clock.
 #include <chrono>
 #include <string>
 
@@ -24,32 +23,35 @@ enum class WallClockStep
 inline constexpr WallClockStep kWallClockSteps[] = {WallClockStep::HourBack, WallClockStep::HourForward,
                                                     WallClockStep::Before1970, WallClockStep::Past2038};
 const char* NameOf(WallClockStep step);
+// How far from the real wall clock the step puts it now.
+std::chrono::seconds WallClockOffsetOf(WallClockStep step);
 
+// The real wall clock beneath any step, in milliseconds since 1970 (straight from the kernel).
+int64_t RealWallClockMilliseconds();
+
+// Writes the offset the clock stands at, whole: renamed into place, so that no reading meets it
+// half written.
+void WriteWallClockOffset(const std::string& file, std::chrono::seconds offset);
+
+// While it lives, the programs the test starts run on a clock that stands at the real time until
+// its offset file is written (the file's path is in FAKETIME_TIMESTAMP_FILE of their
+// environment).
 class SteppedWallClock
 {
 public:
-    // At the real time to begin with; the offset file is made in `folder`.
+    // The offset file is made in `folder`.
     explicit SteppedWallClock(const std::string& folder);
-    // Puts the test's environment back. The programs still running keep the clock as it was last
-    // stepped: the file stays until the folder goes.
+    // Puts the test's environment back.
     ~SteppedWallClock();
     SteppedWallClock(const SteppedWallClock&) = delete;
     SteppedWallClock& operator=(const SteppedWallClock&) = delete;
 
-    // Whether this process reads the stepped clock: libfaketime was preloaded into it.
-    static bool CoversThisProcess();
-    // The reason a table cannot run here ("" when it can): the library missing.
+    // The reason the clock cannot be stepped here ("" when it can): the library missing.
     static std::string Missing();
 
-    void Step(WallClockStep step);
-    // The wall clock `offset` away from the real time.
-    void SetOffset(std::chrono::seconds offset);
-    // The real wall clock beneath the steps.
-    static std::chrono::system_clock::time_point RealNow();
-
 private:
-    std::string mFile;
-    std::string mSaved[4];
-    bool mHad[4] = {};
+    static constexpr size_t kVariableCount = 6;
+    std::string mSaved[kVariableCount];
+    bool mHad[kVariableCount] = {};
 };
 }
