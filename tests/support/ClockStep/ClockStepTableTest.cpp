@@ -68,6 +68,9 @@ const char* const kWaits[] = {"WaitForSingleObject", "Sleep", "KeWaitForSingleOb
                               "KeSetTimer"};
 const char* const kStamps[] = {"EventLog", "GetLocalTime"};
 const char* const kFileTimes[] = {"KeQuerySystemTime", "WallClockFileTime"};
+// Each wait is of 1 s: a clock that stays in whole milliseconds may round its start up by one,
+// and a step forward would end it at once.
+constexpr long long kWaitedAtLeastMs = 990;
 // How far a stamp may lie from the stepped clock: the program's run under load, far below any step.
 constexpr long long kStampSlackMs = 120'000;
 }
@@ -90,7 +93,7 @@ TEST(ClockStepTable, EveryWaitKeepsItsLengthAndEveryStampReadsTheSteppedClockInI
         for (const char* wait : kWaits)
         {
             ASSERT_EQ(report.WaitedMs.count(wait), 1u) << wait << " not reported:\n" << result.Output;
-            EXPECT_GE(report.WaitedMs.at(wait), 1000) << wait << " ended early";
+            EXPECT_GE(report.WaitedMs.at(wait), kWaitedAtLeastMs) << wait << " ended early: the step moved it";
         }
         for (const char* stamp : kStamps)
         {
