@@ -144,6 +144,25 @@ void AsioStreamClient::ReleasePages(bool input)
             }
 }
 
+HRESULT AsioStreamClient::ConfigureForPeriods(WaveStream* stream, bool always)
+{
+    ULONG framesPerPeriod;
+    StreamLayout layout;
+    {
+        SpinLockGuard guard(mStreamLock);
+        RecomputePeriodsLocked();
+        framesPerPeriod = mFramesPerHalf / mPeriods;
+        if (!always && framesPerPeriod == mStreamPeriodFrames)
+            return S_OK;
+        layout = mLayout;
+    }
+    // All the input channels the layout offers, one buffer per channel.
+    const HRESULT result = stream->Configure(layout, framesPerPeriod, kBytesPerSample, 0, 0);
+    SpinLockGuard guard(mStreamLock);
+    mStreamPeriodFrames = SUCCEEDED(result) ? framesPerPeriod : 0;
+    return result;
+}
+
 HRESULT AsioStreamClient::LayoutChanged(WaveStream* stream, ULONG layoutId)
 {
     {
@@ -154,17 +173,11 @@ HRESULT AsioStreamClient::LayoutChanged(WaveStream* stream, ULONG layoutId)
     const bool wasRunning = IsStreaming();
     if (wasRunning)
         (void)Halt();
-    ULONG framesPerPeriod;
-    StreamLayout layout;
     {
         SpinLockGuard guard(mStreamLock);
         Hub()->GetLayout(&mLayout);
-        RecomputePeriodsLocked();
-        framesPerPeriod = mFramesPerHalf / mPeriods;
-        layout = mLayout;
     }
-    // All the input channels the layout offers, one buffer per channel.
-    HRESULT result = stream->Configure(layout, framesPerPeriod, kBytesPerSample, 0, 0);
+    HRESULT result = ConfigureForPeriods(stream, /*always*/ true);
     if (SUCCEEDED(result) && wasRunning)
     {
         result = NT_SUCCESS(Run()) ? S_OK : E_FAIL;
@@ -179,12 +192,15 @@ NTSTATUS AsioStreamClient::Run()
     if (!CanStream() || !mStream || !hub)
         return STATUS_UNSUCCESSFUL;
     TakeStatusFlags();
+    // A buffer size set since the stream was configured splits the halves into other periods:
+    // the stream takes them first, or each period it captured would reach past its place.
+    if (!IsStreaming() && FAILED(ConfigureForPeriods(mStream, /*always*/ false)))
+        return STATUS_UNSUCCESSFUL;
     {
         SpinLockGuard guard(mStreamLock);
         for (PKEVENT event : mHalfEvents)
             if (event)
                 KeResetEvent(event);
-        RecomputePeriodsLocked();
         // The first engine period completes a half on its own, so that the host hears from
         // the device one period after the start: half 0 at the first run with the host's
         // events. A run again (after a halt for a new rate, say) completes the half after the

@@ -112,7 +112,9 @@ private:
     static void CompleteWait(PIRP irp);
     StreamHub* Hub() const;
     bool CanStream() const; // the device is started and its hardware ready
-    HRESULT Reconfigure(ULONG layoutId);
+    // Splits the halves into periods for the own size and configures the stream for them,
+    // unless it is configured for them already (`always`: also then). Not while it runs.
+    HRESULT ConfigureForPeriods(WaveStream* stream, bool always);
     void CreateStream();
     void ReleasePages(bool input);
     // Under mStreamLock.
@@ -141,12 +143,13 @@ private:
     // Under mStreamLock (the layout copy is written only while the stream does not run).
     KSPIN_LOCK mStreamLock;
     StreamLayout mLayout = {};
-    ULONG mFramesPerHalf = 0;   // the smallest half the maps in place hold, frames
-    ULONG mPeriods = 1;         // engine periods per half
-    ULONG mInputHalf = 0;       // the half being captured into
-    ULONG mOutputHalf = 0;      // the half being played
-    ULONG mInputState[2] = {};  // InputHalfState
-    ULONG mOutputReady[2] = {}; // 1: released by the host for playing
+    ULONG mFramesPerHalf = 0;      // the smallest half the maps in place hold, frames
+    ULONG mPeriods = 1;            // engine periods per half
+    ULONG mStreamPeriodFrames = 0; // what the stream is configured to capture at a time
+    ULONG mInputHalf = 0;          // the half being captured into
+    ULONG mOutputHalf = 0;         // the half being played
+    ULONG mInputState[2] = {};     // InputHalfState
+    ULONG mOutputReady[2] = {};    // 1: released by the host for playing
     ULONG mInputPeriod = 0;
     ULONG mOutputPeriod = 0;
     ULONG mPendingOutput = 0; // playback periods owed to a half the host still holds

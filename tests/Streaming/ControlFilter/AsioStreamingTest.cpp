@@ -539,3 +539,55 @@ TEST_F(AsioLoop, ARunAfterAHaltForANewRateGoesOnWithTheHalvesInTurn)
     EXPECT_LE(lost, static_cast<long long>(2 * (latency + kFrames))) << "no more lost than was on its way at the halts";
 }
 }
+
+namespace
+{
+using TestSupport::AsioTestHost;
+namespace Asio = StreamingPropertySet;
+namespace Dev = DevicePropertySet;
+
+// A buffer size set between a halt and the next run splits the halves into that size's periods,
+// the stream's among them: each period is captured into its own place in the half, so a half
+// comes once the device has run through a half's frames, not through one whole half per period
+// (which it captured past the half's end).
+TEST_F(AsioStreaming, ASizeSetBetweenAHaltAndARunSplitsTheStreamIntoItsPeriods)
+{
+    constexpr ULONG frames = 2048;
+    AsioTestHost asio(filter, kChannels, frames);
+    ASSERT_EQ(asio.Prepare(512), ERROR_SUCCESS) << "one period of the whole half";
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    for (int wake = 0; wake < 2; ++wake)
+    {
+        ASSERT_EQ(StepToHalf(asio, wake == 0 ? 1000 : 200), wake % 2);
+        // Playback periods of a whole half are late: the host reads the status and goes on.
+        if (asio.OutputReady() != ERROR_SUCCESS)
+            asio.Status();
+    }
+    ASSERT_EQ(asio.Set(Asio::StreamHalt), ERROR_SUCCESS);
+    ASSERT_EQ(filter.Set(Dev::Guid, Dev::BufferSize, frames), ERROR_SUCCESS) << "four periods of 512 frames";
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+
+    const ULONG rate = GetU32(filter, Dev::Guid, Dev::SampleRate);
+    const int halfMilliseconds = static_cast<int>(frames * 1000 / rate) + 1;
+    ASSERT_GE(StepToHalf(asio, 1000), 0) << "the first half after the run";
+    if (asio.OutputReady() != ERROR_SUCCESS)
+        asio.Status();
+    for (int wake = 0; wake < 4; ++wake)
+    {
+        const ULONGLONG before = asio.Position();
+        int steps = 0;
+        int half = -1;
+        while ((half = asio.WaitHalf(0)) < 0 && steps <= 4 * halfMilliseconds)
+        {
+            ASSERT_GE(host.Step(kMillisecond), 0);
+            ++steps;
+        }
+        ASSERT_GE(half, 0) << "no half within four halves of device time, at wake-up " << wake;
+        EXPECT_LE(steps, halfMilliseconds + 1) << "a half of frames between two halves, at wake-up " << wake;
+        EXPECT_EQ(asio.Position() - before, ULONGLONG{frames}) << wake;
+        EXPECT_EQ(asio.OutputReady(), ERROR_SUCCESS) << "status " << asio.Status() << " at wake-up " << wake;
+    }
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+}
+}
