@@ -456,6 +456,8 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         if (!GetProperty(row, &version, sizeof version))
             return false;
         Exchange(mVersionInfo, version);
+        if (size == 0)
+            return false;
         size = std::min(size, kVersionTextLimit);
         char* text = reinterpret_cast<char*>(out);
         const auto* words =
@@ -468,6 +470,9 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
             snprintf(text, size, "%lu.%lu.%lu", static_cast<unsigned long>(words[0]),
                      static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]));
         text[size - 1] = '\0';
+        // The text and its terminator: what lies after them in the caller's buffer is not the
+        // device's (the store reads every parameter into one buffer).
+        size = static_cast<uint32_t>(std::strlen(text)) + 1;
         return true;
     }
     case DeviceValueEncoding::Block:
