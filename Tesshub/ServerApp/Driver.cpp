@@ -4,6 +4,7 @@
 #include "Platform/Core/Handles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -499,8 +500,9 @@ bool LDriver::Write(const DeviceParamRow& row, const void* data, uint32_t size)
         if (size != sizeof hz)
             return false;
         std::memcpy(&hz, data, sizeof hz);
-        // Only a rate a u32 can hold converts; NaN, infinities and negatives are refused.
-        if (!(hz >= 0.0 && hz < 4294967296.0))
+        // Only a rate a u32 holds exactly is sent: NaN, infinities, negatives and fractions of a
+        // hertz are refused, never cut to a rate nobody asked for.
+        if (!(hz >= 0.0 && hz < 4294967296.0) || hz != std::floor(hz))
             return false;
         uint32_t rate = static_cast<uint32_t>(hz);
         if (!SetProperty(row, &rate, sizeof rate))

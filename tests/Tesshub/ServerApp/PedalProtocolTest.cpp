@@ -59,7 +59,8 @@ Bytes SetMessage(int32_t id, const Bytes& valueRecord)
     item.insert(item.end(), empty.begin(), empty.end());
     Bytes list = Record(VX::VariantType::List, Record(VX::VariantType::List, item));
     Bytes message(12);
-    uint32_t header[3] = {static_cast<uint32_t>(12 + list.size()), PipeMessageSet, static_cast<uint32_t>(ValuesCommand)};
+    uint32_t header[3] = {static_cast<uint32_t>(12 + list.size()), PipeMessageSet,
+                          static_cast<uint32_t>(ValuesCommand)};
     std::memcpy(message.data(), header, sizeof header);
     message.insert(message.end(), list.begin(), list.end());
     return message;
@@ -119,7 +120,9 @@ protected:
             std::memcpy(&value, p.data(), std::min<size_t>(8, p.size()));
             return value;
         };
-        auto isRate = [&](double hz) { return hz >= 0 && hz < 4294967296.0 && rates.count(uint32_t(hz)) && hz == uint32_t(hz); };
+        auto isRate = [&](double hz) {
+            return hz >= 0 && hz < 4294967296.0 && rates.count(uint32_t(hz)) && hz == uint32_t(hz);
+        };
         switch (id)
         {
         case 2:
@@ -293,8 +296,8 @@ TEST_F(PedalProtocol, EverySetIsTakenExactlyOrRefusedWithNothingChanged)
                 for (const VX::Variant& value : allowed)
                     wasTaken |= value == item.value;
                 EXPECT_TRUE(wasTaken) << "the clients were told " << item.id << " changed by the Sets of " << id
-                                      << " to a value none of them should have set (type "
-                                      << item.value.GetType() << ")";
+                                      << " to a value none of them should have set (type " << item.value.GetType()
+                                      << ")";
             }
         ExpectServedAsTheDeviceHolds("the Sets of " + std::to_string(id));
         ++round;

@@ -35,8 +35,7 @@ VX::StringW KeyPath()
 }
 }
 
-const VX::StringW PedalServer::kIdString(
-    u"DeviceID010203042B1A0000C4000000DECAFBAD00000000000000000000000000000001");
+const VX::StringW PedalServer::kIdString(u"DeviceID010203042B1A0000C4000000DECAFBAD00000000000000000000000000000001");
 
 PedalServer::PedalServer() : mHost(BuiltFile("tolvar-devhost"), {"--stepped"}) {}
 
