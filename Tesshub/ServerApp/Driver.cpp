@@ -217,6 +217,13 @@ int32_t LDriver::Poll()
     if (!mReceiver)
         return S_OK;
     VX::CAutoLock guard(&mLock);
+    int32_t result = S_OK;
+    mReceiver->ReadExclusively([&] { result = PollAll(); });
+    return result;
+}
+
+int32_t LDriver::PollAll()
+{
     BufferSizeLimitsData limits{};
     if (GetProperty(Row(DriverBufferSizeLimits), &limits, sizeof limits))
     {
@@ -289,26 +296,19 @@ int32_t LDriver::PollClockSources()
     return result;
 }
 
-bool LDriver::ReadSampleRateList(std::vector<double>& list)
+bool LDriver::ReadSampleRateList(SampleRateInfoData& info, std::vector<double>& list)
 {
-    SampleRateInfoData info;
-    {
-        VX::CAutoLock cache(&mCacheLock);
-        info = mSampleRateInfo;
-    }
     list = {static_cast<double>(info.CurrentIndex), static_cast<double>(static_cast<int32_t>(info.SoleIndex))};
     for (uint32_t i = 0; i < info.RateCount; ++i)
     {
         SampleRateItemData item{};
         if (!GetItem(Dev::Guid, Dev::SampleRateItem, i, &item, sizeof item))
             return false;
-        Exchange(mSampleRateItem, item);
         if (item.LayoutId != info.LayoutId)
         {
             // Another layout came in meanwhile: start over from its info.
             if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
                 return true;
-            Exchange(mSampleRateInfo, info);
             list = {static_cast<double>(info.CurrentIndex), static_cast<double>(static_cast<int32_t>(info.SoleIndex))};
             i = static_cast<uint32_t>(-1);
             continue;
@@ -326,7 +326,8 @@ int32_t LDriver::PollSampleRates()
     if (!Exchange(mSampleRateInfo, info))
         return S_FALSE;
     std::vector<double> list;
-    bool complete = ReadSampleRateList(list);
+    bool complete = ReadSampleRateList(info, list);
+    Exchange(mSampleRateInfo, info);
     Report(DriverSampleRateList, list.data(), static_cast<uint32_t>(list.size() * sizeof(double)));
     return complete ? S_OK : E_FAIL;
 }
@@ -403,7 +404,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         uint32_t word = 0;
         if (!GetProperty(row, &word, sizeof word))
             return false;
-        Exchange(WordCache(row), word);
         double hz = word;
         return row.encoding == DeviceValueEncoding::Rate ? give(&hz, sizeof hz) : give(&word, sizeof word);
     }
@@ -412,9 +412,8 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         SampleRateInfoData info{};
         if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
             return false;
-        Exchange(mSampleRateInfo, info);
         std::vector<double> list;
-        if (!ReadSampleRateList(list) || list.size() < 3 || list.size() * sizeof(double) > size)
+        if (!ReadSampleRateList(info, list) || list.size() < 3 || list.size() * sizeof(double) > size)
             return false;
         return give(list.data(), static_cast<uint32_t>(list.size() * sizeof(double)));
     }
@@ -423,7 +422,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         BufferSizeLimitsData limits{};
         if (!GetProperty(row, &limits, sizeof limits))
             return false;
-        Exchange(mBufferSizeLimits, limits);
         uint32_t given[3] = {limits.Minimum, limits.Maximum, limits.Granularity};
         return give(given, sizeof given);
     }
@@ -435,7 +433,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return false;
-        Exchange(mClockSourceSelect, select);
         if (row.encoding == DeviceValueEncoding::ClockSourceIndex)
             return give(&select.Selected, sizeof select.Selected);
         if (select.Count * sizeof(ClockSourceItemData) > size)
@@ -445,7 +442,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         {
             if (!GetItem(Dev::Guid, Dev::ClockSourceItem, i, &items[i], sizeof items[i]))
                 return false;
-            Exchange(mClockSourceItem, items[i]);
         }
         size = select.Count * sizeof(ClockSourceItemData);
         return true;
@@ -456,7 +452,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         VersionInfoData version{};
         if (!GetProperty(row, &version, sizeof version))
             return false;
-        Exchange(mVersionInfo, version);
         if (size == 0)
             return false;
         size = std::min(size, kVersionTextLimit);
