@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
 #include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/WaitClock.h"
 #include "Platform/Core/Waits.h"
 #include "Platform/Core/WinError.h"
@@ -9,6 +10,7 @@
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 
 #include <algorithm>
+#include <string>
 
 using VX::ParamValue;
 using VX::RCPtr;
@@ -34,6 +36,14 @@ HANDLE CreatePipeInstance(const VX::StringW& name, DWORD readMode)
     return CreateNamedPipeW(name.GetString(), PIPE_ACCESS_DUPLEX | WRITE_DAC,
                             PIPE_TYPE_MESSAGE | readMode | PIPE_NOWAIT, PIPE_UNLIMITED_INSTANCES, kPipeWritePieceSize,
                             kPipeWritePieceSize, 0, nullptr);
+}
+
+// N for the client of S: only that client may open it.
+HANDLE CreateNotificationInstance(const VX::StringW& name, HANDLE request)
+{
+    return Platform::CreatePairedPipeInstance(request, name.GetString(), PIPE_ACCESS_DUPLEX | WRITE_DAC,
+                                              PIPE_TYPE_MESSAGE | PIPE_READMODE_BYTE | PIPE_NOWAIT,
+                                              PIPE_UNLIMITED_INSTANCES);
 }
 }
 
@@ -132,7 +142,15 @@ void LConnectionManager::Listen()
     {
         VX::OwnedHandle request(CreatePipeInstance(requestName, PIPE_READMODE_MESSAGE));
         if (!request)
-            return;
+        {
+            // No instance can be made now (every one the name may have is taken, or the process
+            // has no descriptor to spare): the clients are served on, and a new instance is
+            // tried after a pause, for as long as the lifetime allows.
+            if (PauseBeforeRetry("request"))
+                return;
+            continue;
+        }
+        mRetrying = false;
         // Wait for a client on S, asleep on the pipe, checking the lifetime once a second.
         bool connected;
         for (;;)
@@ -166,12 +184,25 @@ void LConnectionManager::Listen()
             mWaited = 0;
             continue;
         }
+        // A client that cannot be served (no N can be made for it now) is let go: its S closes
+        // and it tries again; the server goes on.
         DWORD mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
         if (!SetNamedPipeHandleState(request.Get(), &mode, nullptr, nullptr))
-            return;
-        VX::OwnedHandle notification(CreatePipeInstance(notificationName, PIPE_READMODE_BYTE));
+        {
+            mWaited = 0;
+            continue;
+        }
+        // N goes to the client that opened S and to no one else: the same process, with the
+        // token its open of S was given. Anyone else's open of N is answered busy.
+        VX::OwnedHandle notification(CreateNotificationInstance(notificationName, request.Get()));
         if (!notification)
-            return;
+        {
+            mWaited = 0;
+            // A client gone already is let go; an instance that cannot be made is tried again.
+            if (GetLastError() != ERROR_PIPE_NOT_CONNECTED && PauseBeforeRetry("notification"))
+                return;
+            continue;
+        }
         // The same client opens N next; no lifetime check runs meanwhile.
         bool accepted = false;
         for (int failedPolls = 0;;)
@@ -185,6 +216,29 @@ void LConnectionManager::Listen()
             Accept(std::move(request), std::move(notification));
         mWaited = 0;
     }
+}
+
+bool LConnectionManager::PauseBeforeRetry(const char* pipe)
+{
+    if (!mRetrying)
+    {
+        mRetrying = true;
+        OutputDebugStringA(("Tesshub: no " + std::string(pipe) + " pipe instance can be made now (error " +
+                            std::to_string(GetLastError()) + "): the clients are served on, and it is tried again\n")
+                               .c_str());
+    }
+    {
+        VX::CAutoLock guard(&mLock);
+        if (CheckLifetime())
+        {
+            mWaited = 0;
+            return true;
+        }
+    }
+    int64_t before = Platform::WaitClockMilliseconds();
+    Sleep(kPollMs);
+    mWaited += static_cast<DWORD>(Platform::WaitClockMilliseconds() - before);
+    return false;
 }
 
 void LConnectionManager::Accept(VX::OwnedHandle requestPipe, VX::OwnedHandle notificationPipe)

@@ -8,7 +8,13 @@
 //
 // Lifetime: the listener polls S every 50 ms. It ends when no client came within 5 s of the
 // current S instance, or once the last client has gone, unless the device instance is
-// attached, in which case the server stays (and dead clients are still dropped).
+// attached, in which case the server stays (and dead clients are still dropped). A pipe
+// instance that cannot be made ends nothing: the listener tries again while the lifetime
+// allows.
+//
+// A client is S and the N that the same client opens next (Platform::CreatePairedPipeInstance):
+// no other client can take the N meant for it. How many connections one account may hold is
+// bounded by the pipes (Platform/Pipes/PipeLimits.h).
 #include "Tesshub/ServerApp/ClientConnection.h"
 #include "Tesshub/ServerApp/ConnectedDevice.h"
 #include "ZIZizuzorir/System/Mutex.h"
@@ -57,6 +63,10 @@ private:
     void Listen();
     // Under the manager lock: whether the listener stops now (kept in mStop).
     bool CheckLifetime() VX_REQUIRES(mLock);
+    // An instance of the `pipe` ("request", "notification") could not be made: whether the
+    // lifetime ends now; else after a poll's pause (counted as waited), the listener tries
+    // again. The first of a run of failures is told on the debug output.
+    bool PauseBeforeRetry(const char* pipe);
     void DistributeParamValues(const VX::Array<VX::ParamValue>& changes);
     void MergePendingChange(const VX::ParamValue& change) VX_REQUIRES(mLock);
 
@@ -64,7 +74,8 @@ private:
     VX::Mutex mLock;
     bool mHadClient VX_GUARDED_BY(mLock) = false;
     bool mStop VX_GUARDED_BY(mLock) = false;
-    DWORD mWaited = 0; // listener thread only
+    DWORD mWaited = 0;      // listener thread only
+    bool mRetrying = false; // listener thread only: the last pipe instance could not be made
     VX::RCPtrArray<LClientConnection> mClients VX_GUARDED_BY(mLock);
     VX::RCPtr<LConnectedDevice> mEngine VX_GUARDED_BY(mLock);
     VX::Mutex mPoolLock; // the pool's handle, shared with the engine's threads

@@ -1,20 +1,25 @@
 // The server's connections, in process: the connection manager and its listener over the real
 // pipes, the engine over the device-side double, and clients speaking the protocol.
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Core/WinError.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "ZIZizuzorir/System/OwnedHandle.h"
 #include "tests/Tesshub/ServerApp/InProcessServer.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/PipeTestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -385,5 +390,69 @@ TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfter
     DWORD read = 0;
     EXPECT_FALSE(ReadFile(halfS.Get(), &byte, 1, &read, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << "its request pipe was closed";
+}
+
+// The notification pipe goes to the client that opened the request pipe, not to whoever opens
+// it next: another thread of the client's process that keeps opening it takes none, and every
+// client connects.
+TEST_F(ServerConnections, ANotificationPipeGoesOnlyToTheClientThatOpenedTheRequestPipe)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::thread thief([&] {
+        std::vector<HANDLE> held;
+        while (!stop.load())
+        {
+            HANDLE pipe = CreateFileW(NotificationPipeName(kId).GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            if (pipe != INVALID_HANDLE_VALUE)
+                held.push_back(pipe), ++taken;
+            std::this_thread::yield();
+        }
+        for (HANDLE pipe : held)
+            CloseHandle(pipe);
+    });
+    for (int i = 0; i < 5; ++i)
+    {
+        PipeTestClient client(kId, 5000);
+        EXPECT_TRUE(client.IsOpen() && client.IsServed()) << "client " << i;
+    }
+    stop = true;
+    thief.join();
+    EXPECT_EQ(taken.load(), 0) << "notification pipes taken by another";
+}
+
+// Every other instance the request pipe may have is taken when a client comes: the listener
+// cannot make its next one, says so, and goes on serving; once instances are free again, the
+// next client is served.
+TEST_F(ServerConnections, ARequestPipeInstanceThatCannotBeMadeEndsNothing)
+{
+    PipeTestClient first(kId);
+    ASSERT_TRUE(first.IsServed());
+    Platform::CaptureDebugOutput(true);
+    std::vector<VX::OwnedHandle> taken;
+    for (;;)
+    {
+        VX::OwnedHandle instance(CreateNamedPipeW(RequestPipeName(kId).GetString(), PIPE_ACCESS_DUPLEX,
+                                                  PIPE_TYPE_MESSAGE | PIPE_NOWAIT, PIPE_UNLIMITED_INSTANCES, 4096, 4096,
+                                                  0, nullptr));
+        if (!instance)
+            break;
+        DisconnectNamedPipe(instance.Get()); // held, not listening
+        taken.push_back(std::move(instance));
+    }
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
+    PipeTestClient second(kId); // takes the listener's instance
+    EXPECT_TRUE(second.IsServed());
+    std::string told;
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        told += Platform::TakeDebugOutput();
+        return told.find("no request pipe instance can be made") != std::string::npos;
+    })) << told;
+    Platform::CaptureDebugOutput(false);
+    EXPECT_TRUE(first.IsServed());
+    taken.clear();
+    PipeTestClient third(kId);
+    EXPECT_TRUE(third.IsServed()) << "the listener listens again";
 }
 }
