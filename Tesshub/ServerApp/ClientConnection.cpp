@@ -24,6 +24,10 @@ namespace
 // mistaken for another client's.
 std::atomic<int64_t> gNextClientId{1};
 
+// The records of one answer item beside its value's and index's payloads: the item list's,
+// the id's and those two's headers.
+constexpr uint64_t kAnswerItemBytes = 4 * 12 + 4;
+
 ParamValue Item(int32_t id, const Variant& index, const Variant& value)
 {
     ParamValue item;
@@ -338,12 +342,18 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const VX::V
     case PipeMessageGet:
     {
         VX::Array<ParamValue> values;
+        // The answer's records as they grow: one past the largest message no client could
+        // read, so the values are not gathered beyond it.
+        uint64_t answerBytes = kPipeMessageHeaderSize;
         auto get = [&](int32_t id, const Variant& index) {
+            if (answerBytes > kMaxPipeMessageLength)
+                return;
             ParamDescriptor descriptor;
             descriptor.id = id;
             descriptor.index = index;
             Variant value;
             mEngine->GetParamValue(descriptor, value);
+            answerBytes += kAnswerItemBytes + value.GetSize() + index.GetSize();
             values.Add(Item(id, index, value));
         };
         Variant value;
@@ -365,7 +375,12 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const VX::V
         }
         else
             get(code, index);
-        return WriteValuesReply(values, answer) < 0 ? E_FAIL : S_OK;
+        // An answer longer than a message may be is not written: the request ends the
+        // connection, as a malformed one does.
+        if (answerBytes > kMaxPipeMessageLength || WriteValuesReply(values, answer) < 0 ||
+            answer->GetLength() > kMaxPipeMessageLength)
+            return E_FAIL;
+        return S_OK;
     }
     default:
         return E_FAIL;

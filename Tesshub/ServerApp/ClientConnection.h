@@ -20,7 +20,8 @@
 // ends the connection.
 //
 // A request that fails inside the engine (an exception), a malformed message (an index past
-// the bounds of RequestIndexes.h among them), a pipe that fails, or a notification the client
+// the bounds of RequestIndexes.h among them), a Get whose answer would be longer than the
+// largest message (kMaxPipeMessageLength, which no client reads), a pipe that fails, or a notification the client
 // does not take in time ends this connection only: S and N are disconnected, the worker ends,
 // and the manager drops the connection at its next purge. So does the client closing S: its N
 // is closed at once.

@@ -91,6 +91,7 @@ int32_t LConnectionManager::Run()
     }
     mWaited = 0;
     Listen();
+    mOpenings.clear();
     VX::CAutoLock guard(&mLock);
     for (uint32_t i = mClients.GetCount(); i-- > 0;)
     {
@@ -151,15 +152,20 @@ void LConnectionManager::Listen()
             continue;
         }
         mRetrying = false;
-        // Wait for a client on S, asleep on the pipe, checking the lifetime once a second.
+        // Wait for a client on S, asleep on the pipe, checking the lifetime once a second, and
+        // every poll while clients are still opening their N.
         bool connected;
         for (;;)
         {
+            ServeOpenings();
             connected = IsClientConnected(request.Get());
             if (connected)
                 break;
             DWORD error = GetLastError();
-            bool stop;
+            // A client that is still opening keeps the server: the lifetime is looked at once
+            // none is.
+            bool stop = false;
+            if (mOpenings.empty())
             {
                 VX::CAutoLock guard(&mLock);
                 stop = CheckLifetime();
@@ -176,7 +182,7 @@ void LConnectionManager::Listen()
             // goes on past it while the device keeps the server).
             DWORD wait =
                 mWaited < kLifetimeMs ? std::min<DWORD>(kLifetimeCheckMs, kLifetimeMs - mWaited + 1) : kLifetimeCheckMs;
-            Platform::WaitForPipeClient(request.Get(), wait);
+            Platform::WaitForPipeClient(request.Get(), mOpenings.empty() ? wait : kPollMs);
             mWaited += static_cast<DWORD>(Platform::WaitClockMilliseconds() - before);
         }
         if (!connected)
@@ -203,18 +209,31 @@ void LConnectionManager::Listen()
                 return;
             continue;
         }
-        // The same client opens N next; no lifetime check runs meanwhile.
-        bool accepted = false;
-        for (int failedPolls = 0;;)
-        {
-            accepted = IsClientConnected(notification.Get());
-            if (accepted || GetLastError() != ERROR_PIPE_LISTENING || ++failedPolls > kMaxNotificationPolls)
-                break;
-            Sleep(kPollMs);
-        }
-        if (accepted)
-            Accept(std::move(request), std::move(notification));
+        // The same client opens N next; the next client need not wait for it meanwhile.
+        int64_t dropAt = Platform::WaitClockMilliseconds() + int64_t{kMaxNotificationPolls + 1} * kPollMs;
+        mOpenings.push_back({std::move(request), std::move(notification), dropAt});
         mWaited = 0;
+    }
+}
+
+void LConnectionManager::ServeOpenings()
+{
+    const int64_t now = Platform::WaitClockMilliseconds();
+    for (auto opening = mOpenings.begin(); opening != mOpenings.end();)
+    {
+        if (IsClientConnected(opening->notification.Get()))
+        {
+            Accept(std::move(opening->request), std::move(opening->notification));
+            opening = mOpenings.erase(opening);
+            continue;
+        }
+        // One that did not open N in time, or closed S meanwhile, is let go (both pipes close).
+        bool listening = GetLastError() == ERROR_PIPE_LISTENING;
+        bool left = !ConnectNamedPipe(opening->request.Get(), nullptr) && GetLastError() == ERROR_NO_DATA;
+        if (!listening || left || now >= opening->dropAt)
+            opening = mOpenings.erase(opening);
+        else
+            ++opening;
     }
 }
 
@@ -227,6 +246,8 @@ bool LConnectionManager::PauseBeforeRetry(const char* pipe)
                             std::to_string(GetLastError()) + "): the clients are served on, and it is tried again\n")
                                .c_str());
     }
+    ServeOpenings();
+    if (mOpenings.empty())
     {
         VX::CAutoLock guard(&mLock);
         if (CheckLifetime())

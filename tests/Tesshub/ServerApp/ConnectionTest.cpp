@@ -265,6 +265,7 @@ TEST_F(ServerConnections, AnIndexPastTheBoundsEndsItsConnection)
         ASSERT_TRUE(bad.IsServed()) << what;
         send(bad);
         EXPECT_FALSE(bad.IsServed()) << what;
+        EXPECT_TRUE(bad.WaitForNotificationsEnd()) << what << ": the server ended the connection";
         EXPECT_TRUE(good.IsServed()) << what;
     }
 }
@@ -377,19 +378,30 @@ TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
     EXPECT_TRUE(*TestSupport::ValueOf(seen[3], 6) == Int32(-205));
 }
 
-TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfterFiveSeconds)
+// A client that opens its request pipe and never its notification pipe is let go after about
+// five seconds; the clients after it are served meanwhile. One that closes its request pipe
+// before it is let go at once.
+TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfterFiveSecondsAndHoldsUpNoOne)
 {
+    auto started = std::chrono::steady_clock::now();
     VX::OwnedHandle halfS(TestSupport::OpenPipe(RequestPipeName(kId)));
     ASSERT_TRUE(halfS);
-    auto started = std::chrono::steady_clock::now();
-    PipeTestClient next(kId); // busy until the listener gives up on the first
-    auto waited = std::chrono::steady_clock::now() - started;
+    VX::OwnedHandle gone(TestSupport::OpenPipe(RequestPipeName(kId)));
+    ASSERT_TRUE(gone);
+    gone = VX::OwnedHandle();
+    PipeTestClient next(kId);
     EXPECT_TRUE(next.IsServed());
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
     uint8_t byte;
     DWORD read = 0;
+    DWORD mode = PIPE_READMODE_MESSAGE | PIPE_NOWAIT;
+    ASSERT_TRUE(SetNamedPipeHandleState(halfS.Get(), &mode, nullptr, nullptr));
+    EXPECT_FALSE(ReadFile(halfS.Get(), &byte, 1, &read, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA)) << "the next was served while the first waited";
+    mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
+    ASSERT_TRUE(SetNamedPipeHandleState(halfS.Get(), &mode, nullptr, nullptr));
     EXPECT_FALSE(ReadFile(halfS.Get(), &byte, 1, &read, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << "its request pipe was closed";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
 }
 
 // The notification pipe goes to the client that opened the request pipe, not to whoever opens
@@ -454,5 +466,26 @@ TEST_F(ServerConnections, ARequestPipeInstanceThatCannotBeMadeEndsNothing)
     taken.clear();
     PipeTestClient third(kId);
     EXPECT_TRUE(third.IsServed()) << "the listener listens again";
+}
+
+// A Get whose answer would be longer than any client reads (one id asked for again and again)
+// is not answered: the connection ends before a byte of it is written.
+TEST_F(ServerConnections, AGetWhoseAnswerNoClientCouldReadEndsItsConnectionUnanswered)
+{
+    device->deviceValues[-251] = TestSupport::DoubleBytes(48000.0);
+    VX::OwnedHandle request(TestSupport::OpenPipe(RequestPipeName(kId)));
+    VX::OwnedHandle notification(TestSupport::OpenPipe(NotificationPipeName(kId)));
+    ASSERT_TRUE(request && notification);
+    ASSERT_TRUE(TestSupport::RequestPipeAnswers(request.Get()));
+    VX::RCPtr<VX::LIBuffer> get;
+    ASSERT_GT(BuildGetMessage(DescriptorsCommand, TestSupport::Descriptors(std::vector<int32_t>(25000, -251)), get), 0);
+    ASSERT_LE(get->GetLength(), kMaxPipeMessageLength);
+    ASSERT_TRUE(WritePipeMessage(request.Get(), get));
+    uint8_t piece[kPipeWritePieceSize];
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(request.Get(), piece, sizeof piece, &read, nullptr)) << read << " bytes of an answer";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    PipeTestClient good(kId);
+    EXPECT_TRUE(good.IsServed());
 }
 }
