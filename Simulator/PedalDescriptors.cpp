@@ -46,17 +46,28 @@ void OutputTerminal(Bytes& out, UCHAR id, USHORT type, UCHAR source, UCHAR clock
     out.Byte(12).Byte(kCsInterface).Byte(0x03).Byte(id).Word(type).Byte(0).Byte(source).Byte(clock).Word(0).Byte(0);
 }
 
-void StreamingInterface(Bytes& out, UCHAR number, UCHAR terminal, UCHAR endpoint, UCHAR attributes, bool highSpeed)
+// `own` unless the fault replaces it.
+template <typename T>
+T Reported(int fault, T own)
 {
+    return fault < 0 ? own : static_cast<T>(fault);
+}
+
+void StreamingInterface(Bytes& out, UCHAR number, UCHAR terminal, UCHAR endpoint, UCHAR attributes,
+                        const PedalIdentity& identity)
+{
+    const PedalDescriptorFaults& faults = identity.Faults;
     Interface(out, number, 0, 0, kAudioStreamingSubclass, kUac2Protocol);
     Interface(out, number, 1, 1, kAudioStreamingSubclass, kUac2Protocol);
     // AS_GENERAL: PCM, the channel count at byte 10.
-    out.Byte(16).Byte(kCsInterface).Byte(0x01).Byte(terminal).Byte(0).Byte(1).Dword(0x1).Byte(kChannels);
-    out.Dword(0x3).Byte(0);
+    out.Byte(16).Byte(kCsInterface).Byte(0x01).Byte(terminal).Byte(0).Byte(1).Dword(0x1);
+    out.Byte(Reported(faults.Channels, static_cast<UCHAR>(kChannels))).Dword(0x3).Byte(0);
     // FORMAT_TYPE I: subslot size and bit resolution.
-    out.Byte(6).Byte(kCsInterface).Byte(0x02).Byte(0x01).Byte(kSubslotBytes).Byte(kBitResolution);
+    out.Byte(6).Byte(kCsInterface).Byte(0x02).Byte(0x01);
+    out.Byte(Reported(faults.SubslotBytes, static_cast<UCHAR>(kSubslotBytes))).Byte(kBitResolution);
     out.Byte(7).Byte(USB_ENDPOINT_DESCRIPTOR_TYPE).Byte(endpoint).Byte(attributes);
-    out.Word(PedalAudioPacketBytes(highSpeed)).Byte(1);
+    out.Word(Reported(faults.PacketBytes, PedalAudioPacketBytes(identity.HighSpeed)));
+    out.Byte(Reported(faults.Interval, static_cast<UCHAR>(1)));
     // Class-specific isochronous endpoint: no controls, no lock delay.
     out.Byte(8).Byte(kCsEndpoint).Byte(0x01).Byte(0).Byte(0).Byte(0).Word(0);
 }
@@ -111,8 +122,15 @@ std::vector<UCHAR> PedalConfigurationDescriptor(const PedalIdentity& identity)
     Interface(out, kControlInterface, 0, 0, kAudioControlSubclass, kUac2Protocol);
     size_t header = out.Size();
     out.Byte(9).Byte(kCsInterface).Byte(0x01).Word(0x0200).Byte(0x08).Word(0).Byte(0);
-    // Internal programmable clock; frequency readable and writable, validity readable.
-    out.Byte(8).Byte(kCsInterface).Byte(0x0A).Byte(kClockSourceId).Byte(0x03).Byte(0x07).Byte(0).Byte(0);
+    // Internal programmable clock; frequency readable and writable, validity readable. A fixed
+    // one's frequency is only readable.
+    const PedalClock internal = identity.Faults.Clock;
+    if (internal != PedalClock::None)
+    {
+        const bool fixed = internal == PedalClock::Fixed;
+        out.Byte(8).Byte(kCsInterface).Byte(0x0A).Byte(kClockSourceId).Byte(fixed ? 0x01 : 0x03);
+        out.Byte(fixed ? 0x05 : 0x07).Byte(0).Byte(0);
+    }
     UCHAR clock = kClockSourceId;
     if (identity.ExternalClock)
     {
@@ -135,10 +153,9 @@ std::vector<UCHAR> PedalConfigurationDescriptor(const PedalIdentity& identity)
     OutputTerminal(out, kLineOutputTerminal, 0x0603, kUsbStreamingInputTerminal, clock);
     InputTerminal(out, kLineInputTerminal, 0x0603, clock);
     OutputTerminal(out, kUsbStreamingOutputTerminal, 0x0101, kLineInputTerminal, clock);
-    out.PatchWord(header + 6, out.Size() - header);
-    StreamingInterface(out, kPlaybackInterface, kUsbStreamingInputTerminal, kPlaybackEndpoint, 0x05,
-                       identity.HighSpeed);
-    StreamingInterface(out, kCaptureInterface, kUsbStreamingOutputTerminal, kCaptureEndpoint, 0x25, identity.HighSpeed);
+    out.PatchWord(header + 6, Reported(identity.Faults.ControlBlock, out.Size() - header));
+    StreamingInterface(out, kPlaybackInterface, kUsbStreamingInputTerminal, kPlaybackEndpoint, 0x05, identity);
+    StreamingInterface(out, kCaptureInterface, kUsbStreamingOutputTerminal, kCaptureEndpoint, 0x25, identity);
     MidiInterface(out, identity.HighSpeed);
     out.PatchWord(2, out.Size());
     return out.Take();

@@ -9,6 +9,26 @@
 #include <string>
 #include <vector>
 
+// The pedal's clock source as its descriptor announces it.
+enum class PedalClock : UCHAR
+{
+    Programmable, // the rate is set through it
+    Fixed,        // runs at the rate it has: it takes no other
+    None,         // no clock source is described at all
+};
+
+// Single fields of the descriptors that a faulty pedal reports in place of its own (each -1:
+// its own). The pedal's audio goes on as before: only what it says of it changes.
+struct PedalDescriptorFaults
+{
+    int PacketBytes = -1;  // wMaxPacketSize of both audio endpoints
+    int Channels = -1;     // bNrChannels of both audio streaming interfaces
+    int SubslotBytes = -1; // bSubslotSize of both audio streaming interfaces
+    int Interval = -1;     // bInterval of both audio endpoints
+    int ControlBlock = -1; // the length the AudioControl header announces for its block
+    PedalClock Clock = PedalClock::Programmable;
+};
+
 // What is fixed for a pedal from the moment it is plugged.
 struct PedalIdentity
 {
@@ -20,6 +40,7 @@ struct PedalIdentity
     // A second clock source, fed from outside, behind the selector's second input (implies a
     // selector).
     bool ExternalClock = false;
+    PedalDescriptorFaults Faults;
 };
 
 std::vector<UCHAR> PedalDeviceDescriptor(const PedalIdentity& identity);

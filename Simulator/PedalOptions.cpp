@@ -57,16 +57,55 @@ bool ParseHexBytes(const std::string& text, std::vector<UCHAR>* bytes)
     }
     return true;
 }
+
+// A descriptor field of `bits` bits, read whole.
+bool ParseField(const std::string& text, int bits, int* field)
+{
+    ULONG value;
+    if (!ParseNumber(text, &value) || value >> bits)
+        return false;
+    *field = static_cast<int>(value);
+    return true;
+}
+
+bool IsIdentityKey(const std::string& key)
+{
+    static const char* const keys[] = {"speed",   "selector", "external-clock", "packet-size",  "channels",
+                                       "subslot", "interval", "clock",          "control-block"};
+    for (const char* known : keys)
+        if (key == known)
+            return true;
+    return false;
+}
 }
 
 bool ApplyPedalIdentityOption(const std::string& option, PedalIdentity* identity, std::string* error)
 {
     error->clear();
     std::string key, value;
-    if (!Split(option, &key, &value) || (key != "speed" && key != "selector" && key != "external-clock"))
+    if (!Split(option, &key, &value) || !IsIdentityKey(key))
         return false;
     bool ok = true;
-    if (key == "speed")
+    PedalDescriptorFaults& faults = identity->Faults;
+    if (key == "packet-size")
+        ok = ParseField(value, 16, &faults.PacketBytes);
+    else if (key == "channels")
+        ok = ParseField(value, 8, &faults.Channels);
+    else if (key == "subslot")
+        ok = ParseField(value, 8, &faults.SubslotBytes);
+    else if (key == "interval")
+        ok = ParseField(value, 8, &faults.Interval);
+    else if (key == "control-block")
+        ok = ParseField(value, 16, &faults.ControlBlock);
+    else if (key == "clock")
+    {
+        ok = value == "programmable" || value == "fixed" || value == "none";
+        if (ok)
+            faults.Clock = value == "fixed"  ? PedalClock::Fixed
+                           : value == "none" ? PedalClock::None
+                                             : PedalClock::Programmable;
+    }
+    else if (key == "speed")
     {
         ok = value == "high" || value == "full";
         identity->HighSpeed = value == "high";
@@ -168,7 +207,7 @@ bool ApplyPedalOption(SimulatedPedal& pedal, const std::string& option, std::str
         if (ok)
             pedal.ResizePackets(endpoint, count, frames);
     }
-    else if (key == "speed" || key == "selector" || key == "external-clock")
+    else if (IsIdentityKey(key))
     {
         *error = key + " is set when the pedal is plugged";
         return false;

@@ -1,6 +1,10 @@
 #pragma once
 // The simulated pedal's settings as text, for the device host's control socket:
 //   when plugging only:  speed=high|full  selector=on|off  external-clock=on|off
+//                        and, for a faulty pedal, what its descriptors say in place of its own:
+//                        packet-size=BYTES  channels=N  subslot=BYTES  interval=N (of both
+//                        audio endpoints and streaming interfaces)  clock=programmable|fixed|none
+//                        control-block=BYTES (the length its AudioControl header announces)
 //   at any time:         rate=HZ  ranges=all|single  ppm=N  clock-valid=on|off  loop=on|off
 //                        external-rate=HZ  external-valid=on|off (a pedal with an external clock)
 //                        midi-echo=on|off  midi-in=HEX (USB-MIDI packets)  short-descriptors=N

@@ -318,6 +318,7 @@ USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACK
     bool in = (setup.bmRequestType & USB_REQUEST_DEVICE_TO_HOST) != 0;
     auto entity = static_cast<UCHAR>(setup.wIndex >> 8);
     auto control = static_cast<UCHAR>(setup.wValue >> 8);
+    const bool fixed = mIdentity.Faults.Clock == PedalClock::Fixed;
     if (entity == kClockSourceId && control == kSamplingFrequencyControl && setup.bRequest == kRequestCur)
     {
         if (in)
@@ -326,7 +327,7 @@ USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACK
             AppendLe32(&rate, mInternalRate);
             return Answer(rate, data, length);
         }
-        if (*length < 4 || !IsSupportedRateLocked(ReadLe32(data)))
+        if (*length < 4 || fixed || !IsSupportedRateLocked(ReadLe32(data)))
             return USBD_STATUS_STALL_PID;
         mInternalRate = ReadLe32(data);
         ApplyClockLocked(mAudio.Ppm());
@@ -336,7 +337,7 @@ USBD_STATUS SimulatedPedal::ClockRequestLocked(const USB_DEFAULT_PIPE_SETUP_PACK
     {
         std::vector<UCHAR> ranges;
         std::vector<ULONG> rates;
-        if (mSingleRange)
+        if (mSingleRange || fixed)
             rates.push_back(mInternalRate);
         else
             rates.assign(std::begin(kRates), std::end(kRates));

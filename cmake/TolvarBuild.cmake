@@ -75,9 +75,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND TOLVAR_SANITIZE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# TOLVAR_WARNINGS_AS_ERRORS: a warning fails the build. tools/test turns it on, so that the tree
-# stays without warnings; it is off by default, so that a newer compiler's new warning does not
-# stop anyone else's build.
+# TOLVAR_WARNINGS_AS_ERRORS: a warning fails the build. tools/build turns it on for every build it
+# makes (tools/run's and tools/test's alike), so that the tree stays without warnings; a build
+# configured by hand leaves it off, so that a newer compiler's new warning stops nobody there.
 option(TOLVAR_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 if(TOLVAR_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
@@ -159,7 +159,10 @@ function(tolvar_add_test name)
   if(T_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  # Listing a program's tests takes a second but may take far longer on a machine at three times
+  # its processors' load (a network namespace is made first for some); the 5 s CMake gives it by
+  # default then ends the whole CTest run before a test has run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   set_property(GLOBAL APPEND PROPERTY TOLVAR_TEST_TARGETS ${name})
   if("concurrency" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY TOLVAR_CONCURRENCY_TARGETS ${name})

@@ -65,5 +65,6 @@ set(TOLVAR_UNITY_SEPARATE
   tests/ZIZizuzorir/Controls/PanelTest.cpp
   tests/ZIZizuzorir/Utilities/Graphics/ColorizingTest.cpp
   tests/ZIZizuzorir/Utilities/Storage/VariantListOrderTest.cpp
+  tests/support/Gui/WindowManager.cpp
   tests/support/Gui/XvfbServer.cpp
   tests/support/TestMain.cpp)

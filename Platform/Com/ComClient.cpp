@@ -18,6 +18,23 @@ std::u16string ClassKeyPath(REFCLSID clsid)
     return std::u16string(u"CLSID\\") + text;
 }
 
+// A text value below HKEY_CLASSES_ROOT: ERROR_SUCCESS with the text (empty when it is no text),
+// ERROR_FILE_NOT_FOUND when the key or value is missing, else the registry's error.
+LONG ReadText(const std::u16string& keyPath, const WCHAR* name, std::u16string* text)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    WCHAR value[1024] = {};
+    DWORD size = sizeof(value) - sizeof(WCHAR), type = 0;
+    status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (status == ERROR_SUCCESS && type == REG_SZ)
+        *text = value;
+    return status;
+}
+
 LONG SetText(HKEY key, const WCHAR* name, const WCHAR* text)
 {
     std::u16string value(text ? text : u"");
@@ -117,17 +134,31 @@ namespace Platform
 {
 std::u16string InprocServerPath(REFCLSID clsid)
 {
-    HKEY key = nullptr;
-    std::u16string path = ClassKeyPath(clsid) + u"\\InprocServer32";
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
-    WCHAR value[1024] = {};
-    DWORD size = sizeof(value) - sizeof(WCHAR), type = 0;
-    LONG status = RegQueryValueExW(key, u"", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_SZ)
-        return {};
-    return std::u16string(value);
+    InprocServer server;
+    return ReadInprocServer(clsid, &server) == ERROR_SUCCESS ? server.Path : std::u16string();
+}
+
+LONG ReadInprocServer(REFCLSID clsid, InprocServer* server)
+{
+    *server = {};
+    const std::u16string path = ClassKeyPath(clsid);
+    HKEY classKey = nullptr;
+    if (LONG status = RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &classKey))
+        return status;
+    RegCloseKey(classKey);
+    // A registration cut short is there, holding less: a text it lacks reads empty.
+    const struct
+    {
+        std::u16string Key;
+        const WCHAR* Name;
+        std::u16string* Text;
+    } texts[] = {{path, u"", &server->Description},
+                 {path + u"\\InprocServer32", u"", &server->Path},
+                 {path + u"\\InprocServer32", u"ThreadingModel", &server->ThreadingModel}};
+    for (const auto& text : texts)
+        if (LONG status = ReadText(text.Key, text.Name, text.Text); status && status != ERROR_FILE_NOT_FOUND)
+            return status;
+    return ERROR_SUCCESS;
 }
 
 LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR* description)
@@ -145,7 +176,7 @@ LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR*
     {
         status = SetText(serverKey, u"", libraryPath);
         if (status == ERROR_SUCCESS)
-            status = SetText(serverKey, u"ThreadingModel", u"Apartment");
+            status = SetText(serverKey, u"ThreadingModel", kInprocThreadingModel);
         RegCloseKey(serverKey);
     }
     RegCloseKey(classKey);

@@ -29,4 +29,17 @@ LONG RegisterInprocServer(REFCLSID clsid, const WCHAR* libraryPath, const WCHAR*
 LONG UnregisterInprocServer(REFCLSID clsid);
 // The library the class's InprocServer32 names; empty when the class is not registered.
 std::u16string InprocServerPath(REFCLSID clsid);
+
+// A class's registration as RegisterInprocServer writes it, each text empty where it is missing.
+struct InprocServer
+{
+    std::u16string Description;
+    std::u16string Path;
+    std::u16string ThreadingModel;
+};
+// The threading model RegisterInprocServer records.
+constexpr char16_t kInprocThreadingModel[] = u"Apartment";
+// ERROR_SUCCESS with what the registration holds; ERROR_FILE_NOT_FOUND when the class is not
+// registered; else the registry's error (the store could not be read).
+LONG ReadInprocServer(REFCLSID clsid, InprocServer* server);
 }

@@ -106,15 +106,25 @@ HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWS
     return SHGetFolderPathAndSubDirW(owner, folder, token, flags, nullptr, path);
 }
 
+namespace Platform
+{
+std::u16string ShellFolderPath(int folder, const std::u16string& subFolder)
+{
+    int id = folder & ~CSIDL_FLAG_CREATE;
+    if (id != CSIDL_COMMON_APPDATA && id != CSIDL_LOCAL_APPDATA && id != CSIDL_PERSONAL)
+        return {};
+    std::string found = Folder(id, (folder & CSIDL_FLAG_CREATE) != 0, Utf16ToUtf8(subFolder.c_str(), subFolder.size()));
+    return Utf8ToUtf16(found.data(), found.size());
+}
+}
+
 HRESULT SHGetFolderPathAndSubDirW(HWND, int folder, HANDLE, DWORD, LPCWSTR subFolder, LPWSTR path)
 {
     int id = folder & ~CSIDL_FLAG_CREATE;
     if (id != CSIDL_COMMON_APPDATA && id != CSIDL_LOCAL_APPDATA && id != CSIDL_PERSONAL)
         return E_INVALIDARG;
-    std::string found =
-        Folder(id, (folder & CSIDL_FLAG_CREATE) != 0, subFolder ? Platform::Utf16ToUtf8(subFolder) : "");
-    std::u16string wide = Platform::Utf8ToUtf16(found.data(), found.size());
-    if (found.empty() || wide.size() >= MAX_PATH)
+    std::u16string wide = Platform::ShellFolderPath(folder, subFolder ? subFolder : u"");
+    if (wide.empty() || wide.size() >= MAX_PATH)
         return E_FAIL;
     wide.copy(path, wide.size());
     path[wide.size()] = 0;

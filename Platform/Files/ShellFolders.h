@@ -6,6 +6,8 @@
 // root, else the desktop's documents folder, else the home folder).
 #include "Platform/Files/FileSystem.h"
 
+#include <string>
+
 struct HWND__;
 using HWND = HWND__*;
 
@@ -23,3 +25,12 @@ HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWS
 // made first with CSIDL_FLAG_CREATE as the folder itself is: below the common application data
 // by root or the machine root's owner alone (shared, sticky), below the user's by the user.
 HRESULT SHGetFolderPathAndSubDirW(HWND owner, int folder, HANDLE token, DWORD flags, LPCWSTR subFolder, LPWSTR path);
+
+namespace Platform
+{
+// The folder (CSIDL_*, with CSIDL_FLAG_CREATE to make it) and its sub-folder as
+// SHGetFolderPathAndSubDirW finds them, at any length the file system takes, for a caller that
+// holds a path of any length (a machine root of more than MAX_PATH characters has folders too);
+// empty when the folder is not there, or cannot be made.
+std::u16string ShellFolderPath(int folder, const std::u16string& subFolder = {});
+}

@@ -47,7 +47,8 @@ int SetDIBitsToDevice(HDC context, int x, int y, DWORD width, DWORD height, int 
         XDestroyImage(image);
         return 0;
     }
-    auto* pixels = static_cast<const uint32_t*>(bits);
+    const PixelMapping& pixels = DefaultPixels(*connection);
+    auto* dib = static_cast<const uint32_t*>(bits);
     for (int row = 0; row < copyHeight; ++row)
     {
         // Rows of a bottom-up bitmap count from its last line, and so does sourceY.
@@ -55,9 +56,9 @@ int SetDIBitsToDevice(HDC context, int x, int y, DWORD width, DWORD height, int 
         long memoryRow = header.biHeight < 0 ? dibRow : (sourceY + static_cast<long>(height) - 1 - row);
         if (header.biHeight > 0 && (memoryRow < 0 || memoryRow >= rows))
             continue;
-        const uint32_t* source = pixels + memoryRow * header.biWidth + left;
+        const uint32_t* source = dib + memoryRow * header.biWidth + left;
         for (int column = 0; column < copyWidth; ++column)
-            PutArgb(image, connection->DefaultVisual, column, row, source[column]);
+            PutArgb(image, pixels, column, row, source[column]);
     }
     XPutImage(display, window->XWindow, connection->Context, image, 0, 0, x + static_cast<int>(left - sourceX),
               y + static_cast<int>(top - sourceY), static_cast<unsigned>(copyWidth), static_cast<unsigned>(copyHeight));

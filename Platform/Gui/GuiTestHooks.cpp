@@ -3,6 +3,8 @@
 #include "Platform/Gui/PixelFormat.h"
 #include "Platform/Gui/XConnection.h"
 
+#include <optional>
+
 namespace Platform
 {
 void UseDisplayOnThisThread(const std::string& displayName)
@@ -39,10 +41,15 @@ bool ReadWindowPixels(HWND handle, std::vector<uint32_t>& pixels, int& width, in
         return false;
     width = attributes.width;
     height = attributes.height;
+    // A layered window has a visual of its own, of channel masks.
+    std::optional<Gui::PixelMapping> own;
+    if (attributes.visual != x->DefaultVisual)
+        own.emplace(display, attributes.visual, attributes.colormap);
+    const Gui::PixelMapping& mapping = own ? *own : Gui::DefaultPixels(*x);
     pixels.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x0 = 0; x0 < width; ++x0)
-            pixels[static_cast<size_t>(y) * width + x0] = Gui::GetArgb(image, attributes.visual, x0, y);
+            pixels[static_cast<size_t>(y) * width + x0] = Gui::GetArgb(image, mapping, x0, y);
     XDestroyImage(image);
     return true;
 }
@@ -60,9 +67,10 @@ bool ReadScreenPixels(const RECT& area, std::vector<uint32_t>& pixels)
     if (!image)
         return false;
     pixels.resize(static_cast<size_t>(width) * height);
+    const Gui::PixelMapping& mapping = Gui::DefaultPixels(*x);
     for (int y = 0; y < height; ++y)
         for (int column = 0; column < width; ++column)
-            pixels[static_cast<size_t>(y) * width + column] = Gui::GetArgb(image, x->DefaultVisual, column, y);
+            pixels[static_cast<size_t>(y) * width + column] = Gui::GetArgb(image, mapping, column, y);
     XDestroyImage(image);
     return true;
 }

@@ -33,8 +33,9 @@ namespace
 {
 // An image of the pixels for a drawable of that visual and depth: a 32-bit one takes the
 // premultiplied values as they are, alpha included; any other shows them over black.
-XImage* ImageOf(Display* display, Visual* visual, int depth, const SIZE& size, const uint32_t* pixels)
+XImage* ImageOf(XConnection& connection, Visual* visual, int depth, const SIZE& size, const uint32_t* pixels)
 {
+    Display* display = connection.Connection;
     XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(size.cx), static_cast<unsigned>(size.cy), 32, 0);
     if (!image)
@@ -47,6 +48,8 @@ XImage* ImageOf(Display* display, Visual* visual, int depth, const SIZE& size, c
     }
     bool withAlpha =
         depth == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    // Without the ARGB visual the window has the default one.
+    const PixelMapping* mapping = withAlpha ? nullptr : &DefaultPixels(connection);
     for (int y = 0; y < size.cy; ++y)
         for (int x = 0; x < size.cx; ++x)
         {
@@ -54,7 +57,7 @@ XImage* ImageOf(Display* display, Visual* visual, int depth, const SIZE& size, c
             if (withAlpha)
                 XPutPixel(image, x, y, argb);
             else
-                PutArgb(image, visual, x, y, argb);
+                PutArgb(image, *mapping, x, y, argb);
         }
     return image;
 }
@@ -88,7 +91,7 @@ BOOL UpdateLayeredWindowPixels(HWND handle, const POINT* position, const SIZE& s
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window->XWindow, &attributes))
         return FALSE;
-    XImage* image = ImageOf(display, attributes.visual, attributes.depth, size, pixels);
+    XImage* image = ImageOf(*x, attributes.visual, attributes.depth, size, pixels);
     if (!image)
     {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

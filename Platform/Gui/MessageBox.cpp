@@ -5,6 +5,7 @@
 #include "Platform/Gui/Clipboard.h"
 #include "Platform/Gui/KeyState.h"
 #include "Platform/Gui/Painting.h"
+#include "Platform/Gui/PixelFormat.h"
 #include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowClasses.h"
@@ -25,6 +26,7 @@ namespace
 constexpr int kCharWidth = 6, kLineHeight = 15, kMargin = 14;
 constexpr int kButtonWidth = 76, kButtonHeight = 24, kButtonGap = 8;
 constexpr WCHAR kClassName[] = u"#32770";
+constexpr uint32_t kBackground = 0xFFF0F0F0, kInk = 0xFF000000;
 
 std::mutex& HookLock()
 {
@@ -175,10 +177,12 @@ void Paint(HWND window, const Box& box)
     {
         Display* display = x->Connection;
         GC context = x->Context;
-        XSetForeground(display, context, 0xF0F0F0);
+        // In the display's own pixels: at depth 16 the colour's bits would name another colour.
+        const PixelMapping& pixels = DefaultPixels(*x);
+        XSetForeground(display, context, pixels.PixelOf(kBackground));
         XFillRectangle(display, record->XWindow, context, 0, 0, static_cast<unsigned>(client.right),
                        static_cast<unsigned>(client.bottom));
-        XSetForeground(display, context, 0x000000);
+        XSetForeground(display, context, pixels.PixelOf(kInk));
         for (size_t i = 0; i < box.Lines.size(); ++i)
             XDrawString(display, record->XWindow, context, kMargin, kMargin + 11 + static_cast<int>(i) * kLineHeight,
                         box.Lines[i].data(), static_cast<int>(box.Lines[i].size()));

@@ -81,7 +81,8 @@ BOOL SetPixelFormat(HDC context, int format, const PIXELFORMATDESCRIPTOR* reques
 // stays untouched for a format that does not exist.
 int DescribePixelFormat(HDC context, int format, UINT size, PIXELFORMATDESCRIPTOR* description);
 
-// A context of the device context's pixel format; null when none is set or GLX refuses.
+// A context of the device context's pixel format; null when none is set, GLX refuses, or GLX
+// offers only an indirect one (rendered by the server, without framebuffer objects).
 HGLRC wglCreateContext(HDC context);
 // The context must not be current on another thread.
 BOOL wglDeleteContext(HGLRC glContext);

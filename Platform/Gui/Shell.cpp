@@ -2,6 +2,10 @@
 
 #include "Platform/Text/TextConversion.h"
 
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,7 +18,14 @@ namespace
 std::mutex openerLock;
 Platform::ShellOpener replacedOpener; // guarded by openerLock
 
-bool StartProgram(const std::vector<std::string>& arguments)
+// How long the opener has to say that it could not open the address. An opener that fails (no
+// program for web pages, exit status 3) does so at once; one that runs on is running the browser
+// it started, which may stay in the foreground until the user closes it.
+constexpr auto kOpenerVerdict = std::chrono::seconds(5);
+constexpr intptr_t kOpened = 42;
+
+// The result ShellExecuteW gives for the opener.
+intptr_t RunOpener(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -22,14 +33,20 @@ bool StartProgram(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    // The opener may run as long as the program it opens: it is reaped when it ends, not waited
-    // for here.
-    std::thread([pid] {
+        return SE_ERR_FNF;
+    // Reaped when it ends, also after the caller has stopped waiting for it.
+    auto exited = std::make_shared<std::promise<bool>>();
+    std::future<bool> opened = exited->get_future();
+    std::thread([pid, exited] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        exited->set_value(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
-    return true;
+    if (opened.wait_for(kOpenerVerdict) != std::future_status::ready || opened.get())
+        return kOpened;
+    return SE_ERR_NOASSOC;
 }
 
 bool Empty(LPCWSTR text)
@@ -54,8 +71,9 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
         std::lock_guard<std::mutex> guard(openerLock);
         opener = replacedOpener;
     }
-    bool started = opener ? opener(arguments) : StartProgram(arguments);
-    return result(started ? 42 : SE_ERR_FNF);
+    if (opener)
+        return result(opener(arguments) ? kOpened : SE_ERR_FNF);
+    return result(RunOpener(arguments));
 }
 
 namespace Platform

@@ -13,16 +13,18 @@ constexpr int SE_ERR_FNF = 2;
 constexpr int SE_ERR_NOASSOC = 31;
 
 // With the verb "open" (or none) and neither parameters nor a directory: starts the opener
-// for `file` and returns at once with a value above 32. SE_ERR_FNF when the opener cannot be
-// started, SE_ERR_NOASSOC for any other verb or for parameters or a directory. `window` and
-// `show` are not used.
+// for `file` and returns a value above 32 once it has opened it: it ended with status 0, or still
+// runs after 5 s (the program it opened in the foreground). SE_ERR_FNF when the opener cannot be
+// started; SE_ERR_NOASSOC when it ended otherwise (no program opens the file), for any other
+// verb, or for parameters or a directory. `window` and `show` are not used.
 HINSTANCE ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show);
 
 namespace Platform
 {
-// Starts a program with these arguments (the first is the program); true when it started.
+// Opens with a program and these arguments (the first is the program); true when it opened.
 using ShellOpener = std::function<bool(const std::vector<std::string>& arguments)>;
 // Test hook: ShellExecuteW calls `opener` in place of starting the program; an empty one
-// brings back the default, which runs the program found on PATH and reaps it when it ends.
+// brings back the default, which runs the program found on PATH, takes its exit status as the
+// answer (as above) and reaps it when it ends.
 void ReplaceShellOpener(ShellOpener opener);
 }

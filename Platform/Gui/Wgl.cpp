@@ -236,6 +236,13 @@ HGLRC wglCreateContext(HDC deviceContext)
         return nullptr;
     }
     GLXContext glContext = glXCreateNewContext(x->Connection, config, GLX_RGBA_TYPE, nullptr, True);
+    // Windows are drawn into framebuffer objects, which an indirect context (the server's own
+    // OpenGL, at most 1.4, as on a remote display) does not have.
+    if (glContext && !glXIsDirect(x->Connection, glContext))
+    {
+        glXDestroyContext(x->Connection, glContext);
+        glContext = nullptr;
+    }
     if (!glContext)
     {
         SetLastError(ERROR_NOT_SUPPORTED);

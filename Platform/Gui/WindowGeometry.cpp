@@ -45,11 +45,15 @@ POINT WorkAreaOrigin()
     return {area.left, area.top};
 }
 
-void SetXSize(ThreadState& thread, unsigned long xWindow, const RECT& client)
+// A top-level window's size hints follow its size.
+void SetXSize(ThreadState& thread, unsigned long xWindow, const RECT& client, bool resized, bool topLevel, DWORD style)
 {
     XConnection* x = OpenConnection(thread);
     if (!x || !xWindow)
         return;
+    // A window manager holds a window to the size its hints allow.
+    if (resized && topLevel)
+        SetXSizeHints(thread, xWindow, client, style);
     XMoveResizeWindow(x->Connection, xWindow, client.left, client.top,
                       static_cast<unsigned>(std::max<LONG>(1, client.right - client.left)),
                       static_cast<unsigned>(std::max<LONG>(1, client.bottom - client.top)));
@@ -70,6 +74,8 @@ void ApplyClientRect(HWND handle, const RECT& client, bool fromX, bool sizeChang
     bool moved, sized;
     WPARAM state;
     unsigned long xWindow;
+    bool topLevel;
+    DWORD style;
     {
         std::lock_guard<std::mutex> guard(Lock());
         auto window = FindWindowLocked(handle);
@@ -82,6 +88,8 @@ void ApplyClientRect(HWND handle, const RECT& client, bool fromX, bool sizeChang
         window->Client = client;
         state = window->SizeState;
         xWindow = window->XWindow;
+        topLevel = !window->Parent;
+        style = window->Style;
         if (sized)
         {
             RECT area{0, 0, client.right - client.left, client.bottom - client.top};
@@ -92,7 +100,7 @@ void ApplyClientRect(HWND handle, const RECT& client, bool fromX, bool sizeChang
         }
     }
     if (!fromX && (moved || sized))
-        SetXSize(CurrentThread(), xWindow, client);
+        SetXSize(CurrentThread(), xWindow, client, sized, topLevel, style);
     if (moved)
         CallProcedure(handle, WM_MOVE, 0,
                       MAKELPARAM(static_cast<uint32_t>(client.left), static_cast<uint32_t>(client.top)));

@@ -31,6 +31,9 @@ void ApplyClientRect(HWND window, const RECT& client, bool fromX, bool sizeChang
 // Creates, maps and unmaps the X window behind a window (the owning thread).
 // The new X window; 0 when none could be made.
 unsigned long CreateXWindow(ThreadState& thread, const WindowRecord& window);
+// What a window manager reads of a top-level window's place and size: the client area's
+// position and size, kept as they are; without WS_THICKFRAME the size is its only one.
+void SetXSizeHints(ThreadState& thread, unsigned long xWindow, const RECT& client, DWORD style);
 void MapXWindow(ThreadState& thread, HWND window, bool map);
 void SetXTitle(ThreadState& thread, HWND window);
 void GiveXFocus(ThreadState& thread, HWND window);

@@ -1,6 +1,7 @@
 #include "Platform/Gui/XConnection.h"
 
 #include "Platform/Core/DebugOutput.h"
+#include "Platform/Gui/PixelFormat.h"
 
 #include <X11/XKBlib.h>
 
@@ -78,6 +79,14 @@ XConnection* Connection(ThreadState& thread)
 XConnection* OpenConnection(ThreadState& thread)
 {
     return thread.X.get();
+}
+
+const PixelMapping& DefaultPixels(XConnection& x)
+{
+    if (!x.Pixels)
+        x.Pixels =
+            std::make_shared<PixelMapping>(x.Connection, x.DefaultVisual, DefaultColormap(x.Connection, x.Screen));
+    return *x.Pixels;
 }
 
 void CloseConnection(ThreadState& thread, const std::vector<unsigned long>& windows)

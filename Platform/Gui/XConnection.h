@@ -11,6 +11,7 @@
 namespace Platform::Gui
 {
 struct XdndAtoms;
+class PixelMapping;
 
 struct XConnection
 {
@@ -34,6 +35,8 @@ struct XConnection
     bool ArgbLookedUp = false;
     Visual* ArgbVisual = nullptr;
     Colormap ArgbColormap = 0;
+    // How colours become pixels of the default visual, made on first need (DefaultPixels).
+    std::shared_ptr<const PixelMapping> Pixels;
     // The drag and drop protocol's atoms, looked up on the first drag that reaches the thread
     // (XDnd.cpp); they belong to the server, so they go with the connection.
     std::shared_ptr<const XdndAtoms> DndAtoms;
@@ -47,6 +50,8 @@ void PrepareXlib();
 XConnection* Connection(ThreadState& thread);
 // Only when already open.
 XConnection* OpenConnection(ThreadState& thread);
+// The mapping of colours to pixels of windows of the default visual and its colour map.
+const PixelMapping& DefaultPixels(XConnection& x);
 // The server's 32-bit ARGB visual (and a colour map of it); false when it has none.
 bool FindArgbVisual(XConnection& x);
 // Destroys the given top-level X windows and closes the connection.

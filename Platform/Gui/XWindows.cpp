@@ -82,6 +82,34 @@ unsigned long XWindowOf(HWND handle, bool* topLevel = nullptr, bool* visible = n
 }
 }
 
+void SetXSizeHints(ThreadState& thread, unsigned long xWindow, const RECT& client, DWORD style)
+{
+    XConnection* x = OpenConnection(thread);
+    if (!x || !xWindow)
+        return;
+    Display* display = x->Connection;
+    int width = std::max<LONG>(1, client.right - client.left);
+    int height = std::max<LONG>(1, client.bottom - client.top);
+    XSizeHints* size = XAllocSizeHints();
+    // The position is the client area's own: a window manager leaves it there and puts its frame
+    // around it, so that the place a window is closed at is the place it comes back to.
+    size->flags = USPosition | USSize | PPosition | PSize | PWinGravity;
+    size->win_gravity = StaticGravity;
+    size->x = client.left;
+    size->y = client.top;
+    size->width = width;
+    size->height = height;
+    // A window without a sizing border keeps the size it is given, by us alone.
+    if (!(style & WS_THICKFRAME))
+    {
+        size->flags |= PMinSize | PMaxSize;
+        size->min_width = size->max_width = width;
+        size->min_height = size->max_height = height;
+    }
+    XSetWMNormalHints(display, xWindow, size);
+    XFree(size);
+}
+
 unsigned long CreateXWindow(ThreadState& thread, const WindowRecord& window)
 {
     XConnection* x = Connection(thread);
@@ -118,20 +146,7 @@ unsigned long CreateXWindow(ThreadState& thread, const WindowRecord& window)
     if (!window.Parent)
     {
         XSetWMProtocols(display, created, &x->WmDeleteWindow, 1);
-        XSizeHints* size = XAllocSizeHints();
-        size->flags = USPosition | USSize | PPosition | PSize;
-        size->x = window.Client.left;
-        size->y = window.Client.top;
-        size->width = width;
-        size->height = height;
-        if (!(window.Style & WS_THICKFRAME))
-        {
-            size->flags |= PMinSize | PMaxSize;
-            size->min_width = size->max_width = width;
-            size->min_height = size->max_height = height;
-        }
-        XSetWMNormalHints(display, created, size);
-        XFree(size);
+        SetXSizeHints(thread, created, window.Client, window.Style);
         MotifHints hints = HintsOf(window.Style);
         XChangeProperty(display, created, x->MotifWmHints, x->MotifWmHints, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&hints), 5);

@@ -136,23 +136,34 @@ void TakeBack(int fd, off_t length)
     }
 }
 
+// Whether the file ends inside a line: an entry cut short whose take-back failed too (a disk
+// gone bad) left part of itself there.
+bool EndsInsideALine(int fd)
+{
+    struct stat info;
+    char last = '\n';
+    return fstat(fd, &info) == 0 && info.st_size > 0 && pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
 // Appends the line as one entry or not at all: a write cut short (a full disk, the file grown to
-// its size limit) is taken back, so that the next entry does not continue the broken one. Each
-// write appends as a whole and the writers take turns on the lock, so entries never interleave.
-// 0, or the errno of the failure.
-int AppendToFile(const std::string& line)
+// its size limit) is taken back, so that the next entry does not continue the broken one; where
+// even that failed, the next entry starts on a line of its own. Each write appends as a whole and
+// the writers take turns on the lock, so entries never interleave. 0, or the errno of the failure.
+int AppendToFile(std::string line)
 {
     std::string error;
     errno = 0;
     int folder = Platform::OpenAccessFolder(Platform::MachineRoot() + "/log", &error);
     if (folder < 0)
         return errno ? errno : EACCES; // something other than a folder in the log's place
-    int fd = Platform::OpenRegularFileAt(folder, "events.log", O_WRONLY | O_APPEND | O_CREAT, 0640);
+    int fd = Platform::OpenRegularFileAt(folder, "events.log", O_RDWR | O_APPEND | O_CREAT, 0640);
     int failure = fd < 0 ? errno : 0;
     close(folder);
     if (fd < 0)
         return failure;
     LockBriefly(fd);
+    if (EndsInsideALine(fd))
+        line.insert(line.begin(), '\n');
     size_t done = 0;
     while (done < line.size())
     {

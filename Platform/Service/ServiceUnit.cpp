@@ -58,6 +58,21 @@ DWORD ErrorOf(int error)
     Platform::SetLastErrorFromErrno(error);
     return GetLastError();
 }
+
+// The machine root as the unit must name it: systemd starts a unit in "/", where a relative root
+// would be another folder. Empty when the working folder it is relative to cannot be had.
+std::string AbsoluteMachineRoot()
+{
+    std::string root = Platform::MachineRoot();
+    if (root.rfind('/', 0) == 0)
+        return root;
+    char* current = getcwd(nullptr, 0);
+    if (!current)
+        return {};
+    std::string absolute = std::string(current) + (current[1] ? "/" : "") + root;
+    std::free(current);
+    return absolute;
+}
 }
 
 namespace Platform
@@ -116,11 +131,14 @@ DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& 
     std::string description = Utf16ToUtf8(displayName.c_str(), displayName.size());
     if (lineBreak || HasLineBreak(description) || HasLineBreak(MachineRoot()))
         return ERROR_INVALID_PARAMETER;
+    const std::string machineRoot = AbsoluteMachineRoot();
+    if (machineRoot.empty())
+        return ERROR_BAD_PATHNAME;
 
     std::string unit = "[Unit]\nDescription=" + WithoutSpecifiers(description) +
                        "\n\n[Service]\nType=notify\nExecStart=" + execStart + "\nRestart=on-failure\n";
     if (MachineRootIsPrivate())
-        unit += "Environment=" + Quoted("TOLVAR_ROOT=" + MachineRoot(), false) + "\n";
+        unit += "Environment=" + Quoted("TOLVAR_ROOT=" + machineRoot, false) + "\n";
     if (const char* group = std::getenv("TOLVAR_ACCESS_GROUP"); group && *group && !HasLineBreak(group))
         unit += "Environment=" + Quoted(std::string("TOLVAR_ACCESS_GROUP=") + group, false) + "\n";
     if (startType == SERVICE_AUTO_START)

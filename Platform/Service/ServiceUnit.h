@@ -12,9 +12,10 @@ namespace Platform
 // The unit folder (TOLVAR_UNIT_DIR); empty when none is named.
 std::string ServiceUnitFolder();
 // Writes (or replaces) the unit for the service's command line (a program given by its
-// absolute path, quoted as Windows quotes it, and its arguments). ERROR_SUCCESS also when no
-// unit folder is named; ERROR_BAD_PATHNAME for a program that is not an absolute path,
-// ERROR_INVALID_PARAMETER for a line break in any text the unit would hold.
+// absolute path, quoted as Windows quotes it, and its arguments), naming the machine root by its
+// absolute path (a relative one is taken from the working folder). ERROR_SUCCESS also when no
+// unit folder is named; ERROR_BAD_PATHNAME for a program that is not an absolute path, or a
+// relative machine root whose working folder is gone, ERROR_INVALID_PARAMETER for a line break in any text the unit would hold.
 DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& displayName,
                        const std::u16string& commandLine, DWORD startType);
 // Removes the unit; ERROR_SUCCESS when there is none.

@@ -7,7 +7,9 @@
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Setup/DeviceInfoSet.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 namespace Platform::Setup
@@ -23,6 +25,19 @@ bool Fail(DWORD error)
 bool StartsWith(const std::string& text, const std::string& start)
 {
     return text.compare(0, start.size(), start) == 0;
+}
+
+// The error of a host's answer that ends in the system's text of a file's error (the installed
+// manifest it could not write: "error <file>: No space left on device"); a general failure else.
+DWORD ErrorOfHostAnswer(const std::string& answer)
+{
+    for (int error : {ENOSPC, EDQUOT, EIO, EROFS, EACCES, EPERM, EFBIG})
+    {
+        const std::string text = std::string(": ") + std::strerror(error);
+        if (answer.size() > text.size() && answer.compare(answer.size() - text.size(), text.size(), text) == 0)
+            return Platform::Win32ErrorOfErrno(error);
+    }
+    return ERROR_GEN_FAILURE;
 }
 
 bool FindIn(const SetDevice& device, const SP_DRVINFO_DATA_W* driver, DriverToInstall* install)
@@ -121,7 +136,7 @@ bool InstallThroughHost(const std::string& form, const std::string& id, const st
         // The host keeps installed manifests by their file names, which its rule limits.
         if (StartsWith(answer, "error a manifest's file name"))
             return Fail(ERROR_INVALID_NAME);
-        return Fail(ERROR_GEN_FAILURE);
+        return Fail(ErrorOfHostAnswer(answer));
     case DeviceHost::AskResult::NoHost:
         return Fail(ERROR_NO_SUCH_DEVINST);
     case DeviceHost::AskResult::Denied:

@@ -32,8 +32,8 @@
 // host answers it: the driver is let go and made anew, every 100 ms until it opens a device,
 // and streams again; the checks cover the stream after the last reset, the files keep all.
 // SIGINT or SIGTERM ends a streaming run early, its files closed whole, then the program by it.
-// Exit status: 0 success, 1 a check failed (with --verify) or a file asked for was not
-// written, 2 a wrong command line, or the driver could not be loaded or started as asked.
+// Exit status: 0 success, 1 a check failed (with --verify), a file asked for was not written or
+// the report did not reach the standard output, 2 a wrong command line, or the driver could not be loaded or started as asked.
 #include "Programs/AsioHost/BusyLoad.h"
 #include "Programs/AsioHost/DeviceHostClock.h"
 #include "Programs/AsioHost/HostOptions.h"
@@ -47,6 +47,7 @@
 #include "Platform/Core/Realtime.h"
 #include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/RealtimeTrace.h"
+#include "Platform/Core/StandardOutput.h"
 #include "Platform/Text/TextConversion.h"
 
 #include "BenchmarkTable.h"
@@ -656,7 +657,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
     {
         PrintHostUsage(stdout);
-        return 0;
+        return Platform::ExitStatusAfterOutput("tolvar-asiohost", 0);
     }
     HostOptions options;
     std::string error;
@@ -693,7 +694,8 @@ int main(int argc, char** argv)
             std::signal(gStopSignal, SIG_DFL);
             std::raise(gStopSignal);
         }
-        return status;
+        // The report is what the host is run for: one that did not reach the output fails the run.
+        return Platform::ExitStatusAfterOutput("tolvar-asiohost", status);
     }
     catch (const std::exception& failure)
     {

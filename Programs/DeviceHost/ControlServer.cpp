@@ -415,7 +415,12 @@ std::string ControlServer::HandleRebind(std::istringstream& words)
         if (targets.empty())
             return "error no device has the hardware id " + id;
     }
-    if (!mDevices.Manifests().CanInstall(name, &error))
+    // The manifest is remembered before any device changes its driver: a manifest that cannot be
+    // written (a full or failing disk) leaves every device as it was, rather than running a driver
+    // the host forgets at its next start.
+    InstalledManifests& installed = mDevices.Manifests();
+    const std::optional<Platform::DeviceHost::DriverManifest> previous = installed.Find(name);
+    if (!installed.CanInstall(name, &error) || !installed.Install(name, manifest, &error))
         return "error " + error;
     // Our driver waits for its streams to stop on the host's clock, as in a rebalance.
     ClockWinder winding;
@@ -433,8 +438,8 @@ std::string ControlServer::HandleRebind(std::istringstream& words)
     }
     // The driver counts as installed once it runs a device: a rebind that bound nothing leaves
     // later plugs as they were.
-    if (bound > 0 && !mDevices.Manifests().Install(name, manifest, &error))
-        return "error " + error;
+    if (bound == 0 && !installed.Restore(name, previous, &error))
+        failed += "; the manifest stays installed: " + error;
     return failed.empty() ? "ok " + std::to_string(bound) : failed;
 }
 

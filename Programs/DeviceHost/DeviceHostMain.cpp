@@ -17,6 +17,7 @@
 #include "Platform/Core/Realtime.h"
 #include "Platform/Core/RealtimeCpus.h"
 #include "Platform/Core/RealtimeTrace.h"
+#include "Platform/Core/StandardOutput.h"
 #include "Platform/Core/WritableFile.h"
 #include "Programs/DeviceHost/ClockWinder.h"
 #include "Programs/DeviceHost/ControlServer.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     bool plugged = true;
     bool audioCpus = false;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return Usage(stdout);
+        return Platform::ExitStatusAfterOutput("tolvar-devhost", Usage(stdout));
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--stepped") == 0)

@@ -50,7 +50,10 @@ DeviceTree::~DeviceTree()
 
 bool DeviceTree::LoadDriver(const std::string& library, std::string* error)
 {
-    mLibrary = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a folder is a file of the working folder, as every path on a command line
+    // is: the loader would search its library path for it, and load another file.
+    const std::string path = library.find('/') == std::string::npos ? "./" + library : library;
+    mLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!mLibrary)
     {
         *error = dlerror();

@@ -37,7 +37,8 @@ public:
     DeviceTree& operator=(const DeviceTree&) = delete;
     ~DeviceTree();
 
-    // Loads the driver library (dlopen) and calls its DriverEntry.
+    // Loads the driver library (dlopen; a name without a folder is a file of the working folder) and
+    // calls its DriverEntry.
     bool LoadDriver(const std::string& library, std::string* error);
     // Plugs a pedal of `pedal`'s making (its USB ids and serial those of `identity`; a function
     // number makes it that function of a composite device, whose parent runs on "usbccgp") into

@@ -154,6 +154,26 @@ bool InstalledManifests::Install(const std::string& name, const DriverManifest& 
     return true;
 }
 
+std::optional<DriverManifest> InstalledManifests::Find(const std::string& name) const
+{
+    const auto found = mManifests.find(name);
+    return found == mManifests.end() ? std::nullopt : std::optional<DriverManifest>(found->second);
+}
+
+bool InstalledManifests::Restore(const std::string& name, const std::optional<DriverManifest>& previous,
+                                 std::string* error)
+{
+    if (previous)
+        return Install(name, *previous, error);
+    Platform::FileDescriptor folder = OpenFolder(error);
+    if (!folder)
+        return false;
+    if (unlinkat(folder.Get(), name.c_str(), 0) != 0 && errno != ENOENT)
+        return Refuse(error, Folder() + "/" + name + ": " + std::strerror(errno));
+    mManifests.erase(name);
+    return true;
+}
+
 bool ReadManifestFile(const std::string& path, DriverManifest* manifest, std::string* name, std::string* error)
 {
     *name = path.substr(path.find_last_of('/') + 1);

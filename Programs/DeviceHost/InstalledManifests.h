@@ -10,6 +10,7 @@
 #include "Platform/DeviceHost/DriverManifest.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     bool CanInstall(const std::string& name, std::string* error) const;
     // Remembers `manifest` as the file `name` of the folder, replacing one of that name.
     bool Install(const std::string& name, const Platform::DeviceHost::DriverManifest& manifest, std::string* error);
+    // The manifest installed as `name`, if any.
+    std::optional<Platform::DeviceHost::DriverManifest> Find(const std::string& name) const;
+    // Puts back what an Install of `name` replaced: `previous` as that file, or none of that name.
+    bool Restore(const std::string& name, const std::optional<Platform::DeviceHost::DriverManifest>& previous,
+                 std::string* error);
     // The service of the installed manifest that serves the most specific of `hardwareIds`
     // (most specific first), among those `usable` accepts; empty when none does.
     template <class Usable>

@@ -3,6 +3,7 @@
 #include "Platform/Core/StandardOutput.h"
 #include "Platform/Processes/ProgramBitness.h"
 #include "Platform/Registry/Registry.h"
+#include "Platform/Registry/RegistryNames.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
@@ -236,9 +237,13 @@ int WalkTree(const KeyName& key, Visit visit)
     return visit(key);
 }
 
-// Refused as a whole when a protected key lies in the tree, so that nothing is lost.
+// Refused as a whole when the tree is a root or a protected key lies in it, so that nothing is
+// lost.
 int DeleteTree(const KeyName& tree)
 {
+    std::vector<std::u16string> components;
+    if (Platform::SplitRegistryPath(tree.Path, &components) && components.empty())
+        return Fail("cannot delete " + tree.Text + ": it is a root");
     int result = WalkTree(tree, [](const KeyName& key) {
         BOOL isProtected = FALSE;
         OpenedKey opened(OpenKey(key, KEY_READ, /*create*/ false));
@@ -251,8 +256,6 @@ int DeleteTree(const KeyName& tree)
         return result;
     return WalkTree(tree, [](const KeyName& key) {
         LSTATUS status = RegDeleteKeyExW(key.Root, key.Path.c_str(), view, 0);
-        if (status == ERROR_ACCESS_DENIED && key.Path.empty())
-            return Fail("cannot delete " + key.Text + ": it is a root");
         return status == ERROR_SUCCESS ? 0 : Fail("cannot delete " + key.Text + ": " + ErrorText(status));
     });
 }

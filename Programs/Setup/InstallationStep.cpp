@@ -3,6 +3,7 @@
 #include "Programs/Setup/InstallationValues.h"
 #include "Programs/Setup/ProgramSigning.h"
 #include "Programs/Setup/RegistryTexts.h"
+#include "Programs/Setup/SamePath.h"
 #include "ASIO/Common/DriverIdentity.h"
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Com/ComClient.h"
@@ -159,12 +160,30 @@ std::string WriteValues(const std::string& softwareFolder, StepOutcome& outcome)
     return {};
 }
 
+// The ASIO driver's class as registered now; the error in words when the store cannot be read.
+std::string ReadAsioClass(Platform::InprocServer& server, bool& registered)
+{
+    const LONG status = Platform::ReadInprocServer(CLSID_PellamASIO, &server);
+    registered = status == ERROR_SUCCESS;
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND
+               ? std::string()
+               : "cannot read the ASIO driver's class: " + RegistryErrorText(status);
+}
+
 std::string RegisterAsioDriver(const std::string& softwareFolder, StepOutcome& outcome)
 {
+    static const char16_t kDescription[] = u"Tolvar X ASIO";
     std::u16string library = Wide(AsioDriverPath(softwareFolder));
-    if (Platform::InprocServerPath(CLSID_PellamASIO) == library)
+    // Whole, not just naming the library: a registration an earlier run could not finish is
+    // made again.
+    Platform::InprocServer server;
+    bool registered = false;
+    if (std::string error = ReadAsioClass(server, registered); !error.empty())
+        return error;
+    if (registered && server.Path == library && server.Description == kDescription &&
+        server.ThreadingModel == Platform::kInprocThreadingModel)
         return {};
-    if (LONG status = Platform::RegisterInprocServer(CLSID_PellamASIO, library.c_str(), u"Tolvar X ASIO"))
+    if (LONG status = Platform::RegisterInprocServer(CLSID_PellamASIO, library.c_str(), kDescription))
         return "cannot register the ASIO driver's class: " + RegistryErrorText(status);
     outcome.Changes.push_back("registered the ASIO driver's class: " + AsioDriverPath(softwareFolder));
     return {};
@@ -193,11 +212,43 @@ std::string RemoveValues(const std::string& softwareFolder, StepOutcome& outcome
 
 std::string UnregisterAsioDriver(const std::string& softwareFolder, StepOutcome& outcome)
 {
-    if (Platform::InprocServerPath(CLSID_PellamASIO) != Wide(AsioDriverPath(softwareFolder)))
+    // A store that cannot be read is no class to leave alone.
+    Platform::InprocServer server;
+    bool registered = false;
+    if (std::string error = ReadAsioClass(server, registered); !error.empty())
+        return error;
+    // Another installation's class stays; one whose registration was cut short goes.
+    if (!registered ||
+        (!server.Path.empty() &&
+         !SamePath(Platform::Utf16ToUtf8(server.Path.c_str(), server.Path.size()), AsioDriverPath(softwareFolder))))
         return {};
     if (LONG status = Platform::UnregisterInprocServer(CLSID_PellamASIO))
         return "cannot remove the ASIO driver's class: " + RegistryErrorText(status);
     outcome.Changes.push_back("removed the ASIO driver's class");
+    return {};
+}
+
+// What a machine root set up for another installation holds is that installation's: taking any
+// of it back (its values, its trust) would leave that installation broken. Refused before anything
+// changes, naming the installation the root is set up for.
+std::string CheckRootNamesThisInstallation(const std::string& softwareFolder)
+{
+    for (const RegistryText& value : InstallationValues(softwareFolder))
+    {
+        if (!value.IsPath || value.Name != u"SoftwarePath")
+            continue;
+        std::u16string named;
+        LSTATUS status = ReadText(value, &named);
+        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_INVALID_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            return "cannot read " + Describe(value) + ": " + RegistryErrorText(status);
+        std::string folder = Platform::Utf16ToUtf8(named.c_str(), named.size());
+        if (!SamePath(folder, softwareFolder))
+            return "the machine root " + Platform::MachineRoot() + " is set up for another installation, " + folder +
+                   ": nothing was taken back (its own tolvar-setup uninstall, or --prefix naming its prefix, takes it "
+                   "back)";
+    }
     return {};
 }
 }
@@ -231,7 +282,10 @@ StepOutcome Uninstall(const std::string& softwareFolder, const std::vector<std::
     struct stat info;
     if (!outcome.Error.empty() || stat(Platform::MachineRoot().c_str(), &info) != 0)
         return outcome;
-    outcome.Error = UnregisterAsioDriver(softwareFolder, outcome);
+    outcome.Error = CheckRootNamesThisInstallation(softwareFolder);
+    outcome.OtherInstallation = !outcome.Error.empty();
+    if (outcome.Error.empty())
+        outcome.Error = UnregisterAsioDriver(softwareFolder, outcome);
     if (outcome.Error.empty())
         outcome.Error = RemoveValues(softwareFolder, outcome);
     if (outcome.Error.empty())

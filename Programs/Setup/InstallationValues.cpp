@@ -65,17 +65,20 @@ RegistryText DriverKeyValue(const std::u16string& name, const std::u16string& te
 
 std::vector<RegistryText> InstallationValues(const std::string& softwareFolder)
 {
+    RegistryText folder32 = DriverKeyValue(u"SoftwarePath", Wide(softwareFolder));
+    folder32.IsPath = true;
     return {
-        DriverKeyValue(u"SoftwarePath", Wide(softwareFolder)),
+        folder32,
         DriverKeyValue(u"TesslinkLib", Wide(kClientLibrary)),
         DriverKeyValue(u"DriverInterface", Wide(kServerProgram)),
         DriverKeyValue(u"DriverName", kProductName),
         DriverKeyValue(u"ProductCode", kProductCode),
         DriverKeyValue(u"TessmendApp", Wide(kReplacerProgram)),
         DriverKeyValue(u"ControlPanelApp", Wide(kControlPanelProgram)),
-        {KEY_WOW64_64KEY, Tesslink::kDriverKeyPath, u"SoftwarePath", Wide(softwareFolder)},
+        {KEY_WOW64_64KEY, Tesslink::kDriverKeyPath, u"SoftwarePath", Wide(softwareFolder), true},
         {KEY_WOW64_64KEY, Tesslink::kDriverKeyPath, u"TessmendApp", Wide(kReplacerProgram)},
-        {KEY_WOW64_32KEY, ReplacerCandidatesKey(), PedalHardwareId(), Wide(softwareFolder + "/" + kDriverManifest)},
+        {KEY_WOW64_32KEY, ReplacerCandidatesKey(), PedalHardwareId(), Wide(softwareFolder + "/" + kDriverManifest),
+         true},
         {KEY_WOW64_64KEY, UninstallEntry(), u"DisplayName", kProductName},
         {KEY_WOW64_64KEY, UninstallEntry(), u"DisplayVersion", Wide(TOLVAR_VERSION)},
     };

@@ -20,6 +20,9 @@ struct RegistryText
     std::u16string KeyPath;
     std::u16string Name; // empty: the key's default value
     std::u16string Text;
+    // The text names a file or folder of the installation, which another run of the step may
+    // have spelled otherwise (SamePath).
+    bool IsPath = false;
 };
 
 // The files the values name, in the installation folder (SoftwarePath).

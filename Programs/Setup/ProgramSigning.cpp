@@ -1,6 +1,7 @@
 #include "Programs/Setup/ProgramSigning.h"
 
 #include "Platform/Service/Signatures.h"
+#include "Programs/Setup/SignatureRecord.h"
 #include "Platform/Service/TrustFiles.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ std::string PrepareTrustedKeysFolder(StepOutcome& outcome)
     const std::string folder = Platform::TrustedKeysFolder();
     struct stat info;
     bool existed = lstat(folder.c_str(), &info) == 0;
-    if (!existed && mkdir(folder.c_str(), 0755) != 0)
+    // Another step of this machine root may make it meanwhile.
+    if (!existed && mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
         return "cannot make " + folder + ": " + std::strerror(errno);
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return folder + " is not a folder";
@@ -109,29 +111,44 @@ std::string SignProgram(const std::string& program, const Platform::KeyPair& key
     return {};
 }
 
-// Removes the signatures by `key` (an earlier version wrote them as "<program>.sig"): only
-// those that this machine root's step made, never another root's.
-std::string RemoveSignaturesBy(const std::string& softwareFolder, const std::vector<std::string>& programs,
-                               const Platform::PublicKey& key, StepOutcome& outcome)
+// The signatures of `programs` (file names in `softwareFolder`) by `key`, as the step names them.
+std::vector<std::string> SignaturesBy(const std::string& softwareFolder, const std::vector<std::string>& programs,
+                                      const Platform::PublicKey& key)
+{
+    std::vector<std::string> signatures;
+    for (const std::string& name : programs)
+        signatures.push_back(Platform::KeySignaturePath(softwareFolder + "/" + name, key));
+    return signatures;
+}
+
+// Removes the signatures by `key` that an earlier version wrote as "<program>.sig": only those
+// of this machine root's key, never another root's (or one made with tolvar-sign).
+std::string RemoveEarlierSignaturesBy(const std::string& softwareFolder, const std::vector<std::string>& programs,
+                                      const Platform::PublicKey& key, StepOutcome& outcome)
 {
     for (const std::string& name : programs)
     {
-        const std::string program = softwareFolder + "/" + name;
-        Platform::Bytes earlier = ReadIfThere(program + ".sig", Platform::kSignatureFileSize);
-        bool earlierIsOurs =
-            earlier.size() == Platform::kSignatureFileSize && std::equal(key.begin(), key.end(), earlier.begin());
-        for (const std::string& signature :
-             {Platform::KeySignaturePath(program, key), earlierIsOurs ? program + ".sig" : std::string()})
-        {
-            if (signature.empty())
-                continue;
-            if (unlink(signature.c_str()) == 0)
-                outcome.Changes.push_back("removed " + signature);
-            else if (errno != ENOENT)
-                return "cannot remove " + signature + ": " + std::strerror(errno);
-        }
+        const std::string signature = softwareFolder + "/" + name + ".sig";
+        Platform::Bytes earlier = ReadIfThere(signature, Platform::kSignatureFileSize);
+        if (earlier.size() != Platform::kSignatureFileSize || !std::equal(key.begin(), key.end(), earlier.begin()))
+            continue;
+        if (unlink(signature.c_str()) == 0)
+            outcome.Changes.push_back("removed " + signature);
+        else if (errno != ENOENT)
+            return "cannot remove " + signature + ": " + std::strerror(errno);
     }
     return {};
+}
+
+// Whether each of `programs` carries a valid signature by the installation's key, which is then
+// `key`.
+bool AllSignedByTheInstallationKey(const std::string& softwareFolder, const std::vector<std::string>& programs,
+                                   Platform::PublicKey* key)
+{
+    bool signedAlready = ReadInstallationKey(key);
+    for (const std::string& program : programs)
+        signedAlready = signedAlready && SignedBy(softwareFolder + "/" + program, *key);
+    return signedAlready;
 }
 }
 
@@ -150,27 +167,40 @@ std::string SignPrograms(const std::string& softwareFolder, const std::vector<st
     if (programs.empty())
         return {};
     Platform::PublicKey current;
-    bool signedAlready = ReadInstallationKey(&current);
-    for (const std::string& program : programs)
-        signedAlready = signedAlready && SignedBy(softwareFolder + "/" + program, current);
-    if (signedAlready)
-        return {};
     if (geteuid() != 0)
     {
-        outcome.Notices.push_back(Joined(programs) +
-                                  ": not signed with a key this machine root trusts (only root signs; the "
-                                  "service starts none of them until tolvar-setup install runs as root)");
+        if (!AllSignedByTheInstallationKey(softwareFolder, programs, &current))
+            outcome.Notices.push_back(Joined(programs) +
+                                      ": not signed with a key this machine root trusts (only root signs; the "
+                                      "service starts none of them until tolvar-setup install runs as root)");
         return {};
     }
-    if (std::string error = PrepareTrustedKeysFolder(outcome); !error.empty())
-        return error;
-    // This root's earlier key goes with its signatures; other roots' stay as they are.
-    if (ReadInstallationKey(&current))
-        if (std::string error = RemoveSignaturesBy(softwareFolder, programs, current, outcome); !error.empty())
+    SignatureRecord record(programs);
+    // The folder is made again when an uninstallation of this machine root removed it meanwhile.
+    for (int tries = 0; !record.Held(); ++tries)
+    {
+        if (std::string error = PrepareTrustedKeysFolder(outcome); !error.empty())
             return error;
+        if (std::string error = record.Open(); !error.empty())
+            return error;
+        if (!record.Held() && tries == 3)
+            return "cannot hold " + Platform::TrustedKeysFolder() + ": it is removed again and again";
+    }
+    if (AllSignedByTheInstallationKey(softwareFolder, programs, &current))
+        return record.KeepOnly(SignaturesBy(softwareFolder, programs, current), outcome);
 
-    // Without the secret half of the key they carry, every program is signed anew.
+    // Without the secret half of the key they carry, every program is signed anew. The new
+    // signatures, and those of the key they replace, are listed before the first is written, so
+    // that none is left behind whenever the step ends.
+    const bool replacing = ReadInstallationKey(&current);
     Platform::KeyPair key;
+    const std::vector<std::string> signatures = SignaturesBy(softwareFolder, programs, key.Public());
+    std::vector<std::string> listed = signatures;
+    if (replacing)
+        for (const std::string& replaced : SignaturesBy(softwareFolder, programs, current))
+            listed.push_back(replaced);
+    if (std::string error = record.Add(listed); !error.empty())
+        return error;
     for (const std::string& program : programs)
         if (std::string error = SignProgram(softwareFolder + "/" + program, key, outcome); !error.empty())
             return error;
@@ -179,31 +209,51 @@ std::string SignPrograms(const std::string& softwareFolder, const std::vector<st
                                &error))
         return error;
     outcome.Changes.push_back("trusted the installation's key " + InstallationKeyPath());
-    return {};
+    // The replaced key's signatures go once the new key is trusted: the programs pass the check
+    // all along. Other machine roots' stay as they are.
+    if (replacing)
+        if (std::string error = RemoveEarlierSignaturesBy(softwareFolder, programs, current, outcome); !error.empty())
+            return error;
+    return record.KeepOnly(signatures, outcome);
 }
 
 std::string RemoveSignatures(const std::string& softwareFolder, const std::vector<std::string>& programs,
                              StepOutcome& outcome)
 {
     Platform::PublicKey key;
-    if (!ReadInstallationKey(&key))
-        return {};
+    const bool haveKey = ReadInstallationKey(&key);
     if (geteuid() != 0)
     {
         struct stat info;
-        for (const std::string& program : programs)
-            if (lstat(Platform::KeySignaturePath(softwareFolder + "/" + program, key).c_str(), &info) == 0)
+        for (const std::string& signature :
+             haveKey ? SignaturesBy(softwareFolder, programs, key) : std::vector<std::string>())
+            if (lstat(signature.c_str(), &info) == 0)
             {
                 outcome.Notices.push_back("signatures left in " + softwareFolder + " (only root removes them)");
                 break;
             }
         return {};
     }
-    if (std::string error = RemoveSignaturesBy(softwareFolder, programs, key, outcome); !error.empty())
+    SignatureRecord record(programs);
+    if (std::string error = record.Open(); !error.empty())
         return error;
-    if (unlink(InstallationKeyPath().c_str()) != 0)
-        return "cannot remove " + InstallationKeyPath() + ": " + std::strerror(errno);
-    outcome.Changes.push_back("removed the installation's key " + InstallationKeyPath());
+    // The key goes first, its signatures listed: a signature without it passes no check, and one
+    // left by a step ended here is the next run's to take back.
+    if (haveKey)
+    {
+        if (std::string error = record.Add(SignaturesBy(softwareFolder, programs, key)); !error.empty())
+            return error;
+        if (unlink(InstallationKeyPath().c_str()) != 0)
+            return "cannot remove " + InstallationKeyPath() + ": " + std::strerror(errno);
+        outcome.Changes.push_back("removed the installation's key " + InstallationKeyPath());
+        if (std::string error = RemoveEarlierSignaturesBy(softwareFolder, programs, key, outcome); !error.empty())
+            return error;
+    }
+    if (std::string error = record.RemoveAll(outcome); !error.empty())
+        return error;
+    // The folder the step made goes with its last file; keys of the administrator's keep it.
+    if (rmdir(Platform::TrustedKeysFolder().c_str()) == 0)
+        outcome.Changes.push_back("removed " + Platform::TrustedKeysFolder());
     return {};
 }
 }

@@ -4,7 +4,8 @@
 // kept, in the machine root's trusted keys. The secret half never leaves the step's memory, so
 // nothing signed later can pass as the installation's. Each signature lies in a file named
 // after its key (KeySignaturePath), so that the machine roots set up on one installation each
-// keep theirs, and a step takes back only its own.
+// keep theirs, and a step takes back only its own: those its machine root lists
+// (SignatureRecord.h), whichever key made them and wherever they lie.
 #include "Programs/Setup/InstallationStep.h"
 
 #include <string>
@@ -21,14 +22,14 @@ std::vector<std::string> SignedPrograms();
 // the signatures as they are and say so in a notice.
 
 // Signs `programs` (file names in `softwareFolder`), unless each already carries a valid
-// signature by the installation's key. Each program must be a regular file of root's,
-// writable by nobody else: a file that another could have changed is not signed. Returns the
-// error, or empty.
+// signature by the installation's key, and takes back every other signature this machine root
+// lists. Each program must be a regular file of root's, writable by nobody else: a file that
+// another could have changed is not signed. Returns the error, or empty.
 std::string SignPrograms(const std::string& softwareFolder, const std::vector<std::string>& programs,
                          StepOutcome& outcome);
 
-// Removes the programs' signatures by this machine root's installation key, and the key:
-// those of other machine roots stay.
+// Removes the programs' signatures by this machine root's installation key, every signature it
+// lists, the key and the list: those of other machine roots stay.
 std::string RemoveSignatures(const std::string& softwareFolder, const std::vector<std::string>& programs,
                              StepOutcome& outcome);
 }

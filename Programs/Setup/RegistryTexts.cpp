@@ -1,6 +1,8 @@
 #include "Programs/Setup/RegistryTexts.h"
 
 #include "Platform/Core/WinError.h"
+#include "Platform/Text/TextConversion.h"
+#include "Programs/Setup/SamePath.h"
 
 #include <vector>
 
@@ -8,6 +10,7 @@ namespace Installation
 {
 namespace
 {
+
 // An open key, closed when it goes.
 class OpenedKey
 {
@@ -75,7 +78,9 @@ LSTATUS DeleteText(const RegistryText& value, bool* deleted)
     std::u16string current;
     LSTATUS status = ReadText(value, &current);
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_INVALID_DATA ||
-        (status == ERROR_SUCCESS && current != value.Text))
+        (status == ERROR_SUCCESS && current != value.Text &&
+         !(value.IsPath && SamePath(Platform::Utf16ToUtf8(current.c_str(), current.size()),
+                                    Platform::Utf16ToUtf8(value.Text.c_str(), value.Text.size())))))
         return ERROR_SUCCESS;
     OpenedKey key;
     if (status == ERROR_SUCCESS)

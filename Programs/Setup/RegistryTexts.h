@@ -14,8 +14,8 @@ LSTATUS ReadText(const RegistryText& where, std::u16string* text);
 // key as needed. ERROR_SUCCESS or the registry's error.
 LSTATUS WriteText(const RegistryText& value, bool* written);
 
-// Deletes the value when it holds exactly its text; a missing value, or one that another
-// installation wrote since, is left (`*deleted` false). ERROR_SUCCESS or the registry's error.
+// Deletes the value when it holds its text (a path however spelled, for a value that holds one);
+// a missing value, or one that another installation wrote since, is left (`*deleted` false). ERROR_SUCCESS or the registry's error.
 LSTATUS DeleteText(const RegistryText& value, bool* deleted);
 
 // Deletes the key when it has neither values nor sub-keys (`*deleted` tells whether); a

@@ -8,14 +8,19 @@
 // is nothing to change; what it leaves undone though it succeeds (the signatures, which only
 // root makes and removes) goes to standard error.
 //   tolvar-setup --help
-// Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage.
+// Exit status: 0 success, 1 the step failed (the reason on standard error), 2 usage, 3 an
+// uninstallation refused because the machine root is set up for another installation (nothing
+// changed).
 #include "Platform/Core/StandardOutput.h"
 #include "Programs/Setup/InstallationStep.h"
 #include "Programs/Setup/ProgramSigning.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -40,19 +45,35 @@ std::string OwnPrefix()
     return folder.substr(0, folder.rfind('/'));
 }
 
-// An absolute form of the prefix as given, without trailing separators.
-std::string AbsolutePrefix(std::string prefix)
+// The prefix as one path however it is spelled (relative, through a link, with "./", ".." or a
+// trailing separator), as the folder this program lies in is found: an installation set up with
+// one spelling is taken back with another. Empty, with `error` set, when it cannot be had.
+std::string ResolvedPrefix(const std::string& prefix, std::string* error)
 {
+    std::string absolute = prefix;
     if (!prefix.empty() && prefix[0] != '/')
     {
-        char current[PATH_MAX];
-        if (!getcwd(current, sizeof current))
+        char* current = getcwd(nullptr, 0);
+        if (!current)
+        {
+            *error = "cannot find the prefix " + prefix +
+                     ": the working folder it is relative to is gone: " + std::strerror(errno);
             return {};
-        prefix = std::string(current) + "/" + prefix;
+        }
+        absolute = std::string(current) + "/" + prefix;
+        std::free(current);
     }
-    while (prefix.size() > 1 && prefix.back() == '/')
-        prefix.pop_back();
-    return prefix;
+    std::error_code failed;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, failed);
+    if (failed)
+    {
+        *error = "cannot find the prefix " + prefix + ": " + failed.message();
+        return {};
+    }
+    std::string text = resolved.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 int Run(int argc, char** argv)
@@ -64,10 +85,17 @@ int Run(int argc, char** argv)
     const std::string command = argv[1];
     if (command != "install" && command != "uninstall")
         return Usage();
-    std::string prefix = AbsolutePrefix(argc == 4 ? argv[3] : OwnPrefix());
-    if (prefix.empty())
+    std::string given = argc == 4 ? argv[3] : OwnPrefix();
+    if (given.empty())
     {
         std::fprintf(stderr, "tolvar-setup: cannot tell the prefix: give it with --prefix\n");
+        return 1;
+    }
+    std::string error;
+    std::string prefix = ResolvedPrefix(given, &error);
+    if (prefix.empty())
+    {
+        std::fprintf(stderr, "tolvar-setup: %s\n", error.c_str());
         return 1;
     }
     const std::string softwareFolder = (prefix == "/" ? "" : prefix) + "/" + TOLVAR_SOFTWARE_DIR;
@@ -81,7 +109,7 @@ int Run(int argc, char** argv)
     if (!outcome.Error.empty())
     {
         std::fprintf(stderr, "tolvar-setup: %s\n", outcome.Error.c_str());
-        return 1;
+        return outcome.OtherInstallation ? 3 : 1;
     }
     return 0;
 }

@@ -9,11 +9,14 @@
 #include "Programs/SkinTool/SkinSave.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -112,6 +115,27 @@ int Generate(const char* root)
     return 1;
 }
 
+// A relative path is one of the working folder: where that folder is gone (deleted under the
+// program), no such path can be had, and the command stops before it reads or writes anything.
+bool RelativePathsCanBeHad(const std::vector<const char*>& paths)
+{
+    for (const char* path : paths)
+    {
+        if (path[0] == '/' || std::strcmp(path, "::") == 0)
+            continue;
+        char* current = getcwd(nullptr, 0);
+        if (current)
+        {
+            std::free(current);
+            return true;
+        }
+        std::fprintf(stderr, "tolvar-skin: cannot find %s: the working folder it is relative to is gone: %s\n", path,
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 int Run(int argc, char** argv)
 {
     bool dump = argc == 3 && std::strcmp(argv[1], "dump") == 0;
@@ -135,6 +159,11 @@ int Run(int argc, char** argv)
     // loads, that there is no X display to ask) are not the user's business: a command that
     // succeeds prints no error, and one that fails says which file and why in its own line.
     Platform::SilenceDebugOutput(true);
+    std::vector<const char*> paths(argv + 2, argv + argc);
+    if (render)
+        paths.erase(paths.begin() + 1); // the control's name
+    if (!RelativePathsCanBeHad(paths))
+        return 1;
     if (render)
         return Render(argv[2], argv[3], argv[4]);
     if (generate)

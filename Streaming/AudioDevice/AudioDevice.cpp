@@ -66,22 +66,32 @@ LONG AudioDevice::GetClockSourceInfo(ClockSourceInfo* info)
     return source;
 }
 
-ULONG AudioDevice::ClockSourceType(ULONG index)
+bool AudioDevice::ClockSourceType(ULONG index, ULONG* type)
 {
     // USB Audio terminal types of external inputs.
     constexpr USHORT kSpdifTerminal = 0x0605;
     constexpr USHORT kAdatTerminal = 0x0608;
-    switch (mControl.ClockSourceTerminalType(index))
+    // One reading of the device: an open or a stop meanwhile cannot pair the count of one
+    // with the sources of the other.
+    const ClockSourceList sources = mControl.ClockSources();
+    if (index >= sources.Count)
+        return false;
+    switch (index < UsbTransport::kMaxClockSources ? sources.TerminalTypes[index] : 0)
     {
     case 0:
-        return 0;
+        *type = 0;
+        break;
     case kSpdifTerminal:
-        return FourCharacters("spdf");
+        *type = FourCharacters("spdf");
+        break;
     case kAdatTerminal:
-        return FourCharacters("adto");
+        *type = FourCharacters("adto");
+        break;
     default:
-        return FourCharacters("virt");
+        *type = FourCharacters("virt");
+        break;
     }
+    return true;
 }
 
 NTSTATUS AudioDevice::SelectClockSource(LONG source)
@@ -101,8 +111,8 @@ NTSTATUS AudioDevice::SelectClockSource(LONG source)
             Engine()->GetRate(&layoutId, &index);
             mControl.SetSampleRate(layoutId, index);
         }
-        mClockStatus = kClockAtEngineRate; // the internal clock is always valid
-        NotifyClockChanged(mClockStatus, mControl.GetCurrentRate());
+        StoreClockStatus(kClockAtEngineRate); // the internal clock is always valid
+        NotifyClockChanged(kClockAtEngineRate, mControl.GetCurrentRate());
         status = STATUS_SUCCESS;
     }
     else if (source > 0 && source != current && static_cast<ULONG>(source) < ClockSourceCount() &&
@@ -140,7 +150,7 @@ bool AudioDevice::IsRateSupported(ULONG rate)
     StampStartTime();
     // The external clock gives the device its rate, which the engine follows: a host told of
     // another would stream at a rate the device does not run at.
-    return IsExternalClock() ? IsEngineRate(rate) : IsLayoutRate(rate);
+    return IsExternalClock() ? IsEngineRate(rate) : IsLayoutRate(rate) && mControl.CanTakeRate(rate);
 }
 
 NTSTATUS AudioDevice::Start(PCM_RESOURCE_LIST resources)
@@ -163,11 +173,16 @@ NTSTATUS AudioDevice::Start(PCM_RESOURCE_LIST resources)
         index = NT_SUCCESS(mControl.GetSampleRateRanges(ranges, &length)) ? LayoutForRateRanges(ranges, length)
                                                                           : Product::kAllRatesLayout;
     }
+    StreamLayout layout;
+    SetupLayout(index, &layout);
+    // A device whose streams the layout cannot run is refused before a stream could overrun
+    // what its descriptors sized.
+    status = audio ? mControl.CheckStreams(layout) : STATUS_SUCCESS;
+    if (!NT_SUCCESS(status))
+        return status;
     mAllRates = 1;
     StampStartTime();
     QueueStartupNotification();
-    StreamLayout layout;
-    SetupLayout(index, &layout);
     ApplyLayout(layout, kKeepCurrentRate);
     MidiLayout midiLayout;
     SetupMidiLayout(midi ? 1 : 0, &midiLayout);

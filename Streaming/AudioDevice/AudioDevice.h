@@ -29,13 +29,13 @@ public:
     ULONG ClockSourceCount() override { return mControl.ClockSourceCount(); }
     // From the input behind the clock: an S/PDIF or ADAT input by its terminal type; any other
     // external clock is a word clock.
-    ULONG ClockSourceType(ULONG index) override;
+    bool ClockSourceType(ULONG index, ULONG* type) override;
     // Only a change is accepted: to the internal clock (0), or to the external one (1) where
     // the device has it; the clock is then watched, and the engine follows its rate.
     NTSTATUS SelectClockSource(LONG source) override;
-    // Whether the engine's layout lists `rate`, and with the external clock selected whether
-    // it is the rate the engine follows the clock at; each question postpones the format
-    // notification of the start.
+    // Whether the engine's layout lists `rate` and the device can take it (its streams carry
+    // it), and with the external clock selected whether it is the rate the engine follows the
+    // clock at; each question postpones the format notification of the start.
     bool IsRateSupported(ULONG rate) override;
 
     UsbControl* GetUsbDevice() override { return &mControl; }

@@ -71,12 +71,12 @@ NTSTATUS AudioDeviceBase::Start(PCM_RESOURCE_LIST)
         }
         else if (NT_SUCCESS(SelectClockSource(0)))
         {
-            control->SetSampleRate(layoutId, index);
+            SetEngineRateOnDevice(layoutId, index);
         }
         else
         {
             InterlockedExchange(&mClockSource, 0);
-            if (NT_SUCCESS(control->SetSampleRate(layoutId, index)) && !NT_SUCCESS(SelectClockSource(0)))
+            if (NT_SUCCESS(SetEngineRateOnDevice(layoutId, index)) && !NT_SUCCESS(SelectClockSource(0)))
                 InterlockedExchange(&mClockSource, 0);
         }
     }
@@ -84,6 +84,22 @@ NTSTATUS AudioDeviceBase::Start(PCM_RESOURCE_LIST)
         mListener->NotifyDeviceRequestEvent();
     __atomic_store_n(&mStarted, 1, __ATOMIC_RELEASE);
     return STATUS_SUCCESS;
+}
+
+NTSTATUS AudioDeviceBase::SetEngineRateOnDevice(ULONG layoutId, ULONG index)
+{
+    UsbControl* control = GetUsbDevice();
+    NTSTATUS status = control->SetSampleRate(layoutId, index);
+    if (NT_SUCCESS(status))
+        return status;
+    // The device keeps a rate of its own: the engine takes it where its layout lists it, so
+    // that what is reported is what the device runs.
+    StreamLayout layout;
+    GetLayout(&layout);
+    ULONG running;
+    if (FindRate(layout, control->AdoptDeviceRate(), &running))
+        Engine()->SetRate(&layout.LayoutId, running);
+    return status;
 }
 
 NTSTATUS AudioDeviceBase::Run()

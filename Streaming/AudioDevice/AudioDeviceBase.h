@@ -103,14 +103,19 @@ public:
     // The clock sources to choose from; one (the internal clock) unless the device says more.
     virtual ULONG ClockSourceCount() { return 1; }
     // The kind of clock source `index` as its list names it: 0 the device's own clock, else
-    // four characters with the first in the high byte ("spdf" an S/PDIF input).
-    virtual ULONG ClockSourceType(ULONG) { return 0; }
+    // four characters with the first in the high byte ("spdf" an S/PDIF input); false when
+    // the device has no source `index`.
+    virtual bool ClockSourceType(ULONG index, ULONG* type)
+    {
+        *type = 0;
+        return index == 0;
+    }
     virtual NTSTATUS SelectClockSource(LONG source);
     // The clock status now (one poll at a time; a concurrent call answers the stored status).
     ULONG PollClock();
     // The status the clock's watch saw last (every 750 ms while an external clock is
     // selected); the internal clock is always valid.
-    ULONG GetClockStatus() { return IsExternalClock() ? mClockStatus : kClockAtEngineRate; }
+    ULONG GetClockStatus() { return IsExternalClock() ? ClockStatus() : kClockAtEngineRate; }
     ULONG GetDeviceRate();
 
     // Rates.
@@ -167,6 +172,13 @@ protected:
     bool IsEngineRate(ULONG rate);
     bool IsLayoutRate(ULONG rate);
     void NotifyClockChanged(ULONG status, ULONG rate);
+    // Sets the engine's rate on the device; where the device does not take it, the engine
+    // follows the rate the device says it runs at. The result of the rate write. PASSIVE_LEVEL.
+    NTSTATUS SetEngineRateOnDevice(ULONG layoutId, ULONG index);
+    // The status a poll or a pick of the clock stored last: written by either, read by every
+    // stream's half.
+    ULONG ClockStatus() const { return __atomic_load_n(&mClockStatus, __ATOMIC_ACQUIRE); }
+    void StoreClockStatus(ULONG status) { __atomic_store_n(&mClockStatus, status, __ATOMIC_RELEASE); }
     static void ClockTimerTick(PVOID self);
 
     KSDEVICE** const mHolder;
@@ -178,7 +190,7 @@ protected:
     volatile LONG mHeldClockSource = 0; // selected again by the next start (a power-up, a rebalance)
     UCHAR mSpareFlag = 0;
     volatile LONG mPollBusy = 0;
-    volatile ULONG mClockStatus = kClockNotValid;
+    ULONG mClockStatus = kClockNotValid; // ClockStatus, StoreClockStatus
     // What the last poll found; only the poll that holds mPollBusy reads and writes them.
     ULONG mLastNearestRate = 0;
     ULONG mLastDeviceRate = 0;

@@ -13,10 +13,11 @@ void AudioDeviceBase::GetClockSelection(ClockSelection* selection)
 
 NTSTATUS AudioDeviceBase::GetClockSourceItem(ULONG index, UCHAR item[16])
 {
-    if (index >= ClockSourceCount())
+    ULONG type;
+    if (!ClockSourceType(index, &type))
         return STATUS_UNSUCCESSFUL;
     RtlZeroMemory(item, 16);
-    const ULONG fields[2] = {index, ClockSourceType(index)};
+    const ULONG fields[2] = {index, type};
     RtlCopyMemory(item + 8, fields, sizeof fields);
     return STATUS_SUCCESS;
 }
@@ -47,11 +48,11 @@ ULONG AudioDeviceBase::PollClock()
 {
     if (!IsExternalClock())
     {
-        mClockStatus = kClockAtEngineRate;
+        StoreClockStatus(kClockAtEngineRate);
         return kClockAtEngineRate;
     }
     if (InterlockedExchange(&mPollBusy, 1))
-        return mClockStatus;
+        return ClockStatus();
     if (InterlockedExchange(&mForgetNearestRate, 0))
         mLastNearestRate = 0;
     UsbControl* control = GetUsbDevice();
@@ -72,7 +73,7 @@ ULONG AudioDeviceBase::PollClock()
     bool streaming = control->IsStreaming();
     if (mLastStreaming && !streaming)
         mLastNearestRate = 0;
-    if (status == mClockStatus && (!valid || nearest == mLastNearestRate))
+    if (status == ClockStatus() && (!valid || nearest == mLastNearestRate))
     {
         if (reading != mLastDeviceRate && mListener)
             mListener->NotifyDeviceChanged();
@@ -84,7 +85,7 @@ ULONG AudioDeviceBase::PollClock()
         if (valid && nearest != mLastNearestRate && !streaming && nearest != engineRate &&
             Engine()->SetRate(&layoutId, nearestIndex) == nearest)
             status = kClockAtEngineRate;
-        mClockStatus = status;
+        StoreClockStatus(status);
         NotifyClockChanged(status, nearest);
     }
     mLastDeviceRate = reading;

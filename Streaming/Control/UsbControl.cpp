@@ -96,14 +96,15 @@ NTSTATUS UsbControl::Open()
 {
     LockControl();
     NTSTATUS status = STATUS_SUCCESS;
-    if (!mOpened)
+    if (!IsOpened())
     {
         mForceRateWrite = 1;
         UsbOpenParameters parameters{};
         mOwner->GetTransportDefaults(&parameters);
         status = mTransport.Open(parameters);
-        mOpened = NT_SUCCESS(status) ? 1 : 0;
-        if (mOpened)
+        PublishClockSources();
+        SetOpened(NT_SUCCESS(status));
+        if (IsOpened())
         {
             // What ran before the device was stopped (a power cycle) runs again.
             if (IsStreaming())
@@ -123,31 +124,47 @@ NTSTATUS UsbControl::Open()
 void UsbControl::Stop(ULONG reason)
 {
     LockControl();
-    if (mOpened)
+    if (IsOpened())
     {
         if (IsStreaming())
             StopStreams(true);
         SetMidiLocked(/*open*/ false, /*keepState*/ true);
-        mOpened = 0;
+        SetOpened(false);
         mTransport.Close();
+        PublishClockSources();
     }
     UnlockControl();
     if (reason == StopHardwareGone)
         mMidi.FlushSysEx();
 }
 
-ULONG UsbControl::ClockSourceCount() const
+void UsbControl::PublishClockSources()
 {
-    return mTransport.ClockSelectorId() && mTransport.ClockSourceCount() > 1 ? 2 : 1;
+    ULONGLONG count = mTransport.ClockSelectorId() && mTransport.ClockSourceCount() > 1 ? 2 : 1;
+    ULONGLONG packed = count | (mTransport.ClockSourceId() ? 0x100u : 0u);
+    for (ULONG i = 0; i < UsbTransport::kMaxClockSources; ++i)
+        packed |= static_cast<ULONGLONG>(mTransport.ClockSourceTerminalType(i)) << (16 + 16 * i);
+    __atomic_store_n(&mClockSources, packed, __ATOMIC_RELEASE);
+}
+
+ClockSourceList UsbControl::ClockSources() const
+{
+    ULONGLONG packed = __atomic_load_n(&mClockSources, __ATOMIC_ACQUIRE);
+    ClockSourceList list{static_cast<ULONG>(packed & 0xFF), {}, (packed & 0x100) != 0};
+    for (ULONG i = 0; i < UsbTransport::kMaxClockSources; ++i)
+        list.TerminalTypes[i] = static_cast<USHORT>(packed >> (16 + 16 * i));
+    return list;
 }
 
 NTSTATUS UsbControl::SelectClockSource(ULONG index)
 {
-    if (index >= ClockSourceCount() || KeGetCurrentIrql() != PASSIVE_LEVEL)
+    if (KeGetCurrentIrql() != PASSIVE_LEVEL)
         return STATUS_UNSUCCESSFUL;
     LockControl();
     // The selector's inputs count from 1, in the order of the sources.
-    NTSTATUS status = mOpened ? mTransport.SetClockSelector(static_cast<UCHAR>(index + 1)) : STATUS_UNSUCCESSFUL;
+    NTSTATUS status = IsOpened() && index < ClockSourceCount()
+                          ? mTransport.SetClockSelector(static_cast<UCHAR>(index + 1))
+                          : STATUS_UNSUCCESSFUL;
     // Back on its own clock the device runs at the rate it was last set to, not at the external
     // clock's that streams took meanwhile: the next rate set writes it.
     if (index == 0 && NT_SUCCESS(status))
@@ -204,7 +221,7 @@ NTSTATUS UsbControl::GetStreamKinds(bool* audio, bool* midi)
 {
     *audio = false;
     *midi = false;
-    if (!mOpened)
+    if (!IsOpened())
         return STATUS_UNSUCCESSFUL;
     mTransport.GetStreamKinds(audio, midi);
     return STATUS_SUCCESS;
@@ -212,10 +229,14 @@ NTSTATUS UsbControl::GetStreamKinds(bool* audio, bool* midi)
 
 void UsbControl::GetTransportLatency(ULONG rate, ULONG* first, ULONG* second)
 {
+    // The engine's copy of the layout, read under its lock: a start that applies another
+    // layout may replace this layer's own meanwhile.
+    StreamLayout layout;
+    mEngine.GetLayout(&layout);
     ULONG perRate = rate / 1000 + 2;
     ULONG index;
-    if (mLayout.RateCount && FindRate(mLayout, rate, &index))
-        perRate = mLayout.PositionOffsets[index];
+    if (layout.RateCount && FindRate(layout, rate, &index))
+        perRate = layout.PositionOffsets[index];
     ULONG side = perRate + perRate / 2;
     // Clients write the rate's position offset further ahead for each bus frame of the
     // transport's safety lag (OnCapture): that is the queue the latency holds, not the stored
@@ -259,16 +280,30 @@ NTSTATUS UsbControl::Resume()
     return STATUS_SUCCESS;
 }
 
+// The device descriptor is read, and freed when the device closes, under the control lock:
+// a client asking for the device's identity meanwhile gets the one or waits for the other.
+USB_DEVICE_DESCRIPTOR UsbControl::DeviceDescriptor(bool* read)
+{
+    LockControl();
+    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
+    USB_DEVICE_DESCRIPTOR copy{};
+    *read = descriptor != nullptr;
+    if (descriptor)
+        copy = *descriptor;
+    UnlockControl();
+    return copy;
+}
+
 ULONG UsbControl::GetVendorId()
 {
-    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
-    return descriptor ? descriptor->idVendor : 0;
+    bool read;
+    return DeviceDescriptor(&read).idVendor;
 }
 
 ULONG UsbControl::GetProductId()
 {
-    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
-    return descriptor ? descriptor->idProduct : 0;
+    bool read;
+    return DeviceDescriptor(&read).idProduct;
 }
 
 NTSTATUS UsbControl::GetDeviceRequest(const UCHAR* property, PVOID data, ULONG dataLength)
@@ -292,10 +327,11 @@ NTSTATUS UsbControl::SetDeviceRequest(const UCHAR* property, PVOID data, ULONG d
 NTSTATUS UsbControl::GetFirmwareVersion(bool digitOrder, ULONG* major, ULONG* minor, ULONG* build, ULONG* zero)
 {
     *major = *minor = *build = *zero = 0;
-    const USB_DEVICE_DESCRIPTOR* descriptor = mTransport.GetDeviceDescriptor();
-    if (!descriptor)
+    bool read;
+    const USB_DEVICE_DESCRIPTOR descriptor = DeviceDescriptor(&read);
+    if (!read)
         return STATUS_UNSUCCESSFUL;
-    ULONG bcd = descriptor->bcdDevice;
+    ULONG bcd = descriptor.bcdDevice;
     ULONG a = bcd >> 12 & 0xF, b = bcd >> 8 & 0xF, c = bcd >> 4 & 0xF, d = bcd & 0xF;
     *major = digitOrder ? 10 * a + b : a;
     *minor = digitOrder ? c : 10 * b + c;

@@ -36,6 +36,16 @@ protected:
     ~IUsbControlOwner() = default;
 };
 
+// The clock sources of a device: how many the driver offers, and what feeds each (0 the
+// device's own clock, else the terminal type of the input an external clock comes in by,
+// UsbTransport::ClockSourceTerminalType).
+struct ClockSourceList
+{
+    ULONG Count;
+    USHORT TerminalTypes[UsbTransport::kMaxClockSources];
+    bool RateClock; // the device has a clock source entity the rate is set on
+};
+
 // Answers of RequestStreamState.
 enum StreamRequestResult : LONG
 {
@@ -93,12 +103,21 @@ public:
     LONG RequestStreamState(ULONG mode, bool force);
     // The clock source's valid flag and, when valid, its rate; the last request's status.
     NTSTATUS GetClockState(bool* valid, ULONG* rate);
-    // The clock sources the driver can choose: the device's own, and a second one (an
-    // external clock) when its selector can switch to it.
-    ULONG ClockSourceCount() const;
-    // What feeds clock source `index`: 0 the device's own clock, else the terminal type of the
-    // input an external clock comes in by (UsbTransport::ClockSourceTerminalType).
-    USHORT ClockSourceTerminalType(ULONG index) const { return mTransport.ClockSourceTerminalType(index); }
+    // The clock sources the driver can choose, as the last open or stop left them: the device's
+    // own, and a second one (an external clock) when its selector can switch to it. Read whole
+    // at any IRQL while the device opens or stops: never half of one and half of the other.
+    ClockSourceList ClockSources() const;
+    ULONG ClockSourceCount() const { return ClockSources().Count; }
+    // Whether the device's audio streams move frames as `layout`'s channel groups lay them out,
+    // have a clock to set their rate on and carry a millisecond of one of its rates at least;
+    // names what they do not in the log. PASSIVE_LEVEL, after Open.
+    NTSTATUS CheckStreams(const StreamLayout& layout);
+    // Whether a rate can be set on the device and its streams carry it. PASSIVE_LEVEL.
+    bool CanTakeRate(ULONG rate);
+    // For a device that did not take the rate written to it: the rate its clock says it runs
+    // at becomes the one recorded (nothing is written for it); 0 when the clock does not say.
+    // PASSIVE_LEVEL.
+    ULONG AdoptDeviceRate();
     // Points the device's clock selector at source `index` (0 the device's own); PASSIVE_LEVEL.
     // STATUS_UNSUCCESSFUL while the device is not open or for a source it does not have.
     NTSTATUS SelectClockSource(ULONG index);
@@ -156,11 +175,21 @@ private:
     DeviceContext* Context() const;
     void LockControl();
     void UnlockControl();
+    // Read without the control lock (stream requests queued above PASSIVE_LEVEL, layouts);
+    // written under it.
+    bool IsOpened() const { return __atomic_load_n(&mOpened, __ATOMIC_ACQUIRE) != 0; }
+    void SetOpened(bool opened) { __atomic_store_n(&mOpened, static_cast<UCHAR>(opened ? 1 : 0), __ATOMIC_RELEASE); }
+    // A copy of the device descriptor (read on first use); *read false when it cannot be read.
+    USB_DEVICE_DESCRIPTOR DeviceDescriptor(bool* read);
+    // Takes what the transport found of the clock entities (after it opened or closed), under
+    // the control lock.
+    void PublishClockSources();
 
     // Deferred requests (UsbControlRequests.cpp).
     bool Defer(RequestKind kind, ULONG a, ULONG b);
     static void DrainRequests(DeviceContext* context, PVOID arguments);
     void RunRequest(const Request& request, bool started);
+    void StopWhenStartIsOldEnough();
 
     // Streams (UsbControlStreams.cpp).
     LONG RequestStreamStateLocked(ULONG mode, bool force);
@@ -190,6 +219,10 @@ private:
     KSDEVICE** const mHolder;
     IUsbControlOwner* const mOwner;
     UCHAR mOpened = 0;
+    // ClockSourceList packed in one word: the count in bits 0 to 7, RateClock in bit 8, the
+    // terminal types in bits 16 to 31 and 32 to 47. Written under the control lock, read at
+    // any time.
+    ULONGLONG mClockSources = 1;
     UCHAR mForceRateWrite = 1; // the next rate set writes the device even if unchanged
     AudioEngine mEngine;
     StreamLayout mLayout = {};          // LayoutId kNoLayoutId until set

@@ -32,7 +32,7 @@ void UsbControl::SetMidiOutputLayout(const MidiLayout& layout)
     if (layout.layoutId == mMidiOutLayout.layoutId)
         return;
     mMidiOutLayout = layout;
-    if (mOpened)
+    if (IsOpened())
         SetMidi(/*open*/ false, /*keepState*/ false);
     FreeCredits();
     if (!layout.outputPortCount)
@@ -96,7 +96,7 @@ void UsbControl::SetMidiLocked(bool open, bool keepState)
 
 NTSTATUS UsbControl::StartMidi()
 {
-    if (!mOpened)
+    if (!IsOpened())
         return E_FAIL;
     ExSetTimerResolution(static_cast<ULONG>(kPumpInterval), TRUE);
     for (ULONG port = 0; mCredits && port < mMidiOutLayout.outputPortCount; ++port)

@@ -12,6 +12,7 @@ namespace
 {
 constexpr ULONG kQueueTag = PoolTag("Queu");
 constexpr ULONG kTooSoonPauseMs = 100;
+constexpr int kTooSoonRetries = 2; // a stop is refused for 101 ms after a start
 }
 
 bool UsbControl::Defer(RequestKind kind, ULONG a, ULONG b)
@@ -66,9 +67,8 @@ void UsbControl::RunRequest(const Request& request, bool started)
     case RequestKind::Stream:
         if (request.A == StreamStop)
         {
-            // A stop that comes too soon after a start is not repeated; the engine asks again.
-            if (started && RequestStreamState(StreamStop, /*force*/ false) == StreamRequestTooSoon)
-                SleepMilliseconds(kTooSoonPauseMs);
+            if (started)
+                StopWhenStartIsOldEnough();
             InterlockedExchange(&mStopQueued, 0);
         }
         else
@@ -83,7 +83,9 @@ void UsbControl::RunRequest(const Request& request, bool started)
             SetSampleRate(request.A, request.B);
         break;
     case RequestKind::Streaming:
-        if (started)
+        if (started && request.A == StreamStop)
+            StopWhenStartIsOldEnough();
+        else if (started)
             SetStreaming(request.A);
         break;
     case RequestKind::Midi:
@@ -100,11 +102,27 @@ void UsbControl::RunRequest(const Request& request, bool started)
     }
 }
 
+// A stop that comes too soon after a start is asked again once the start is old enough,
+// unless the streams are wanted again by then. The engine would ask again with its next
+// capture, but a device that holds its transfers brings none, and its streams would run on
+// for ever. PASSIVE_LEVEL, from the queue's work item.
+void UsbControl::StopWhenStartIsOldEnough()
+{
+    LONG answer = RequestStreamState(StreamStop, /*force*/ false);
+    for (int retry = 0; answer == StreamRequestTooSoon && retry < kTooSoonRetries; ++retry)
+    {
+        SleepMilliseconds(kTooSoonPauseMs);
+        answer = mEngine.WantsStreams() ? StreamRequestDone : RequestStreamState(StreamStop, /*force*/ false);
+    }
+}
+
 LONG UsbControl::RequestStreamState(ULONG mode, bool force)
 {
-    if (!mOpened)
-        return StreamRequestFailed;
+    // At PASSIVE_LEVEL whether the device is open is decided under the control lock, where an
+    // open or a stop has either happened or not; a request queued from above it looks again there.
     bool passive = KeGetCurrentIrql() == PASSIVE_LEVEL;
+    if (!passive && !IsOpened())
+        return StreamRequestFailed;
     if ((mode == StreamRestart && ReadAcquire(&mRestartQueued)) ||
         (mode == StreamStop && !passive && ReadAcquire(&mStopQueued)))
         return StreamRequestAlreadyQueued;

@@ -24,6 +24,15 @@ ULONG CaptureGroupCount(const StreamLayout& layout)
     return groups;
 }
 
+// The bytes of a frame that the layout's group `lane` of one direction carries; 0 where the
+// layout has no such group.
+ULONG LaneFrameBytes(const StreamLayout& layout, bool capture, ULONG lane)
+{
+    ULONG groups = capture ? CaptureGroupCount(layout) : layout.OutputGroupCount;
+    const ChannelGroup* group = capture ? layout.InputGroups : layout.OutputGroups;
+    return lane < groups ? GroupBytesPerFrame(group[lane]) : 0;
+}
+
 void PlaybackFill(PVOID engine, ULONG startFrame, ULONG frames, ULONG lane, PUCHAR* buffer, ULONG previousStart,
                   ULONG previousFrames)
 {
@@ -37,11 +46,60 @@ void PlaybackDone(PVOID engine, ULONG startFrame, ULONG frames, ULONG lane, PUCH
 }
 }
 
+NTSTATUS UsbControl::CheckStreams(const StreamLayout& layout)
+{
+    IsochStreamFormat formats[UsbTransport::kMaxStreams];
+    ULONG count = mTransport.StreamFormats(formats, UsbTransport::kMaxStreams);
+    if (!count)
+        return STATUS_SUCCESS;
+    // The engine moves each stream's frames as its channel group lays them out: a device
+    // whose descriptors say otherwise would have it read and write past the frames it sent.
+    for (ULONG i = 0; i < count; ++i)
+    {
+        const IsochStreamFormat& format = formats[i];
+        ULONG expected = LaneFrameBytes(layout, format.Capture, format.Lane);
+        if (format.FrameBytes == expected)
+            continue;
+        DbgPrint("UsbControl: endpoint 0x%02X moves frames of %u channels of %u bytes; the device's layout moves "
+                 "frames of %u bytes there\n",
+                 format.Endpoint, format.Channels, format.BytesPerSample, expected);
+        return STATUS_DEVICE_DATA_ERROR;
+    }
+    if (!ClockSources().RateClock)
+    {
+        DbgPrint("UsbControl: the device has no clock source entity: its rate can be neither set nor read\n");
+        return STATUS_DEVICE_DATA_ERROR;
+    }
+    for (ULONG i = 0; i < layout.RateCount; ++i)
+        if (mTransport.CarriesRate(layout.Rates[i]))
+            return STATUS_SUCCESS;
+    DbgPrint("UsbControl: the device's streams carry none of its rates\n");
+    return STATUS_DEVICE_DATA_ERROR;
+}
+
+bool UsbControl::CanTakeRate(ULONG rate)
+{
+    return ClockSources().RateClock && mTransport.CarriesRate(rate);
+}
+
+ULONG UsbControl::AdoptDeviceRate()
+{
+    LockControl();
+    ULONG rate = 0;
+    if (IsOpened() && NT_SUCCESS(mTransport.ReadClockRate(&rate)) && rate)
+    {
+        mTransport.TakeClockRate(rate);
+        mForceRateWrite = 0;
+    }
+    UnlockControl();
+    return rate;
+}
+
 void UsbControl::SetStreamLayout(const StreamLayout& layout)
 {
     if (layout.LayoutId == mLayout.LayoutId)
         return;
-    if (mOpened)
+    if (IsOpened())
         RequestStreamState(StreamStop, /*force*/ false);
     mLayout = layout;
     // Without the tables a layout of several capture streams hands over nothing.
@@ -65,7 +123,7 @@ LONG UsbControl::SetSampleRate(ULONG layoutId, ULONG rateIndex)
 
 NTSTATUS UsbControl::SetSampleRateLocked(ULONG rateIndex)
 {
-    if (!mOpened || mOwner->IsExternalClock() || rateIndex >= mLayout.RateCount)
+    if (!IsOpened() || mOwner->IsExternalClock() || rateIndex >= mLayout.RateCount)
         return STATUS_SUCCESS;
     ULONG rate = mLayout.Rates[rateIndex];
     if (rate == mTransport.NominalRate() && !mForceRateWrite)
@@ -93,7 +151,7 @@ void UsbControl::SetStreaming(ULONG mode)
 
 LONG UsbControl::RequestStreamStateLocked(ULONG mode, bool force)
 {
-    if (!mOpened)
+    if (!IsOpened())
         return StreamRequestFailed;
     if (!IsStreaming())
         return mode == StreamStart ? StartLocked(false) : StreamRequestNothingToDo;
@@ -140,7 +198,7 @@ LONG UsbControl::StartLocked(bool restart)
 
 NTSTATUS UsbControl::StartStreams(ULONG rate, ULONG positionOffset, bool restart)
 {
-    if (!mOpened)
+    if (!IsOpened())
         return E_FAIL;
     if (mTransport.StreamsRunning())
         return STATUS_SUCCESS;

@@ -175,6 +175,18 @@ ULONG AudioEngine::GetRate(ULONG* layoutId, ULONG* rateIndex)
 
 ULONG AudioEngine::SetRate(ULONG* layoutId, ULONG rateIndex)
 {
+    // Under the main lock the owner can only queue its change and answer at once; with nothing
+    // to stop first, it makes the change now and says whether the device took it.
+    bool ownerChanged = false;
+    if (KeGetCurrentIrql() == PASSIVE_LEVEL && !mOwner->IsStreaming() && ChangesRate(*layoutId, rateIndex))
+    {
+        if (mOwner->SetSampleRate(*layoutId, rateIndex) < 0)
+        {
+            ULONG index;
+            return GetRate(layoutId, &index);
+        }
+        ownerChanged = true;
+    }
     bool changed = false;
     ULONG rate;
     {
@@ -182,7 +194,7 @@ ULONG AudioEngine::SetRate(ULONG* layoutId, ULONG rateIndex)
         if (*layoutId == mLayout.LayoutId && rateIndex < mLayout.RateCount && rateIndex != mRateIndex)
         {
             StopIfEnabled();
-            if (mOwner->SetSampleRate(mLayout.LayoutId, rateIndex) >= 0)
+            if (ownerChanged || mOwner->SetSampleRate(mLayout.LayoutId, rateIndex) >= 0)
             {
                 mRateIndex = rateIndex;
                 mRate = mLayout.Rates[rateIndex];
@@ -200,6 +212,12 @@ ULONG AudioEngine::SetRate(ULONG* layoutId, ULONG rateIndex)
     if (changed && client)
         client->RateChanged(*layoutId, rate);
     return rate;
+}
+
+bool AudioEngine::ChangesRate(ULONG layoutId, ULONG rateIndex)
+{
+    SpinLockGuard main(mMainLock);
+    return layoutId == mLayout.LayoutId && rateIndex < mLayout.RateCount && rateIndex != mRateIndex;
 }
 
 ULONG AudioEngine::RingCapacity()
@@ -271,6 +289,14 @@ LONG AudioEngine::RequestState(ULONG mode)
     default:
         return E_FAIL;
     }
+}
+
+bool AudioEngine::WantsStreams()
+{
+    if (ClientIsStreaming())
+        return true;
+    SpinLockGuard run(mRunLock);
+    return mRunning;
 }
 
 void AudioEngine::SetClient(IEngineClient* client)

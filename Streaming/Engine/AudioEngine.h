@@ -50,7 +50,9 @@ public:
     ULONG GetRate(ULONG* layoutId, ULONG* rateIndex);
     // Changes to the rate at `rateIndex` when *layoutId is the layout in force and the index
     // is another valid one: streaming is stopped and restarted around the owner's change.
-    // Otherwise the layout id in force is written back. Returns the rate now in force.
+    // Otherwise the layout id in force is written back. Returns the rate now in force. Asked
+    // at PASSIVE_LEVEL while the owner does not stream, the owner makes its change first, so
+    // that a rate the device does not take is refused here rather than taken by the engine.
     ULONG SetRate(ULONG* layoutId, ULONG rateIndex);
     // Frames of the output ring (0 without storage).
     ULONG RingCapacity();
@@ -70,6 +72,9 @@ public:
     // the engine makes to it.
     void SetClient(IEngineClient* client);
     bool ClientIsStreaming();
+    // Whether a client streams or the control side wants streaming: what keeps the owner's
+    // streams going.
+    bool WantsStreams();
 
     // Matrix rows are mix sources (the playback channels, then the captured channels for
     // monitoring), columns the output ring's active channels. E_INVALIDARG out of range.
@@ -133,6 +138,8 @@ private:
         MeterValues OutputMeters;
     };
 
+    // Whether SetRate(layoutId, rateIndex) would change the rate in force.
+    bool ChangesRate(ULONG layoutId, ULONG rateIndex);
     LONG BuildLayoutBuffers(const StreamLayout& layout, LayoutBuffers* buffers);
     static void FreeLayoutBuffers(LayoutBuffers* buffers);
     void SwapLayoutBuffersLocked(LayoutBuffers* buffers);

@@ -128,6 +128,11 @@ NTSTATUS UsbTransport::FollowerCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context
     if (!EndsLeader(result) && self->StreamsRunning())
         self->UpdateSchedule(stream, transfer, count);
     IRemoveLockOwner* removeLock = self->mRemoveLock;
+    {
+        // A stop cancels what the slot holds: never a request freed here.
+        CancelLockGuard guard(&self->mCancelLock, __atomic_load_n(&self->mCancellingThread, __ATOMIC_ACQUIRE));
+        stream->Slots[slot] = nullptr;
+    }
     FreeIsochTransfer(transfer);
     if (self->StreamsRunning() && !EndsFollower(result))
         self->StartFollower(stream, slot);
@@ -160,8 +165,27 @@ void UsbTransport::StartFollower(StreamRecord* stream, ULONG slot)
     if (!transfer)
         return;
     BuildIsochUrb(transfer);
-    if (!SubmitIsoch(transfer, FollowerCompleted, /*newTransfer*/ true))
-        FreeIsochTransfer(transfer);
+    {
+        // Placed and counted where a stop finds it before it goes: a stop that began already
+        // has cancelled the slot, and this one is not sent; one that begins later cancels it
+        // (also before the bus has it) and waits for its completion.
+        CancelLockGuard guard(&mCancelLock, __atomic_load_n(&mCancellingThread, __ATOMIC_ACQUIRE));
+        if (!StreamsRunning())
+        {
+            FreeIsochTransfer(transfer);
+            return;
+        }
+        stream->Slots[slot] = transfer;
+        InterlockedIncrement(&stream->Outstanding);
+    }
+    if (SubmitIsoch(transfer, FollowerCompleted, /*newTransfer*/ false))
+        return;
+    {
+        CancelLockGuard guard(&mCancelLock, __atomic_load_n(&mCancellingThread, __ATOMIC_ACQUIRE));
+        stream->Slots[slot] = nullptr;
+    }
+    FreeIsochTransfer(transfer);
+    TransferEnded(stream);
 }
 
 LONG UsbTransport::SlotSequence(ULONG slot)
@@ -244,7 +268,7 @@ bool UsbTransport::LeaderKeepsPace(IsochTransfer* transfer, LONG count)
             if (mFirstCycleShift < 0)
             {
                 if (haveFrame && mSafetyLag == 0)
-                    mSafetyLag = lag;
+                    SetSafetyLag(lag);
                 LONG shift = haveFrame && lag > 1 ? lag + static_cast<LONG>(mMsPerTransfer * mTransfersInFlight) : 1;
                 mFirstCycleShift = shift - 1;
             }
@@ -278,7 +302,7 @@ void UsbTransport::FollowLag(LONG lag, ULONG milliseconds)
         return;
     if (lag > mSafetyLag)
     {
-        mSafetyLag = lag;
+        SetSafetyLag(lag);
         mWindowFrames = 0;
         mWindowMax = 1;
         return;
@@ -288,7 +312,7 @@ void UsbTransport::FollowLag(LONG lag, ULONG milliseconds)
     if (mWindowFrames >= kWindowMs)
     {
         if (mWindowMax < mSafetyLag)
-            mSafetyLag = mWindowMax;
+            SetSafetyLag(mWindowMax);
         mWindowFrames = 0;
         mWindowMax = 1;
     }

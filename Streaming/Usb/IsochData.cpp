@@ -9,7 +9,6 @@ namespace
 {
 constexpr ULONG kMaxRingEntries = 1023;
 constexpr ULONG kMinEntriesToMeasure = 16;
-constexpr ULONG kPlausibleDeviation = 2; // frames per millisecond off the measured rate
 }
 
 // The playback frames that left with the completed transfer's cycle.
@@ -83,9 +82,9 @@ void UsbTransport::ProcessCapture(IsochTransfer* transfer, bool steady, ULONG se
         bool kept = true; // the millisecond's good packets stay
         {
             SpinLockGuard guard(mStreamsLock);
-            ULONG expected = mMeasuredRate / 1000;
-            if (!lostPackets && count && good + kPlausibleDeviation >= expected &&
-                good <= expected + kPlausibleDeviation)
+            ULONG expected = MeasuredRate() / 1000;
+            if (!lostPackets && count && good + kIsochPlausibleDeviation >= expected &&
+                good <= expected + kIsochPlausibleDeviation)
             {
                 mRateFraction = 0;
                 frames = good;
@@ -98,7 +97,8 @@ void UsbTransport::ProcessCapture(IsochTransfer* transfer, bool steady, ULONG se
                 // silence.
                 frames = FractionalMillisecondFrames();
                 lostFrames = frames > good ? frames - good : 0;
-                kept = lostPackets && good <= frames + kPlausibleDeviation && lostFrames <= lostPackets * packetFrames;
+                kept = lostPackets && good <= frames + kIsochPlausibleDeviation &&
+                       lostFrames <= lostPackets * packetFrames;
                 if (kept)
                     frames = good + lostFrames;
                 anyBad = true;

@@ -14,14 +14,14 @@ constexpr ULONG kMaxCarry = 0x7FFFFFFF;
 // millisecond and, every time the thousandths add up to one, a frame more. Under StreamsLock.
 ULONG UsbTransport::FractionalMillisecondFrames()
 {
-    ULONG frames = mMeasuredRate / 1000;
+    ULONG frames = MeasuredRate() / 1000;
     mRateFraction += mFractionStep;
     if (mRateFraction >= 1000)
     {
         mRateFraction -= 1000;
         ++frames;
     }
-    return frames;
+    return WithinLimit(frames);
 }
 
 // What a playback millisecond carries: what the device sent in a millisecond of capture not
@@ -32,9 +32,16 @@ ULONG UsbTransport::NextMillisecondFrames()
     if (StreamsRunning() && mRingWrite != mRingRead)
     {
         ULONG frames = mFrameRing[mRingRead++ % kFrameRingEntries];
-        return frames ? frames : mMeasuredRate / 1000;
+        return WithinLimit(frames ? frames : MeasuredRate() / 1000);
     }
     return FractionalMillisecondFrames();
+}
+
+// A device whose capture drifts past its rate cannot make a millisecond outgrow the packets
+// of any stream: the rate a start took fits them, and no more is ever scheduled.
+ULONG UsbTransport::WithinLimit(ULONG frames) const
+{
+    return frames < mMsFrameLimit ? frames : mMsFrameLimit;
 }
 
 // Fills the slot's next transfer: one millisecond, or with longer transfers as many as reach

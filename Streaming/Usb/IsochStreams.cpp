@@ -9,26 +9,38 @@ namespace
 {
 constexpr ULONG kTransferTag = PoolTag("TrOb");
 constexpr ULONG kUrbTag = PoolTag("Urb ");
-constexpr LONGLONG kStopWait = 5000 * 10000LL; // 100 ns units
-constexpr ULONG kFirstFrameAhead = 8;          // bus frames between now and the first transfer
-constexpr LONG kMaxDepth = 8;                  // transfers added for a late bus
-constexpr LONG kWindowStart = -5000;           // milliseconds before lags may raise SafetyLag
+constexpr LONGLONG kStopWait = 5000 * 10000LL;    // 100 ns units
+constexpr LONGLONG kStopWaitSlice = 10 * 10000LL; // how often a stop's wait looks at the count
+constexpr ULONG kFirstFrameAhead = 8;             // bus frames between now and the first transfer
+constexpr LONG kMaxDepth = 8;                     // transfers added for a late bus
+constexpr LONG kWindowStart = -5000;              // milliseconds before lags may raise SafetyLag
 
 bool HasTransferBuffers(const StreamRecord* stream)
 {
     return stream->Info.IsAudioData && stream->Buffers[0];
 }
 
-// Waits until the stream has nothing in flight: at PASSIVE_LEVEL at most 5 s.
+// Waits until the stream has nothing in flight: at PASSIVE_LEVEL at most 5 s. The count
+// decides, not the event: the event is set each time the count reaches 0, also for a moment
+// while a start still sends transfers (one that completed at once), and would end the wait
+// with others still in flight.
 bool WaitForTransfers(StreamRecord* stream)
 {
-    if (ReadAcquire(&stream->Outstanding) == 0)
-        return true;
-    LARGE_INTEGER timeout;
-    timeout.QuadPart = -kStopWait;
-    bool passive = KeGetCurrentIrql() == PASSIVE_LEVEL;
-    return KeWaitForSingleObject(&stream->Done, Executive, KernelMode, FALSE, passive ? &timeout : nullptr) ==
-           STATUS_SUCCESS;
+    const bool passive = KeGetCurrentIrql() == PASSIVE_LEVEL;
+    for (LONGLONG waited = 0; ReadAcquire(&stream->Outstanding) != 0; waited += kStopWaitSlice)
+    {
+        if (passive && waited >= kStopWait)
+            return false;
+        // Cleared, then the count looked at again: a last transfer that ends after the look
+        // sets the event after the clear.
+        KeClearEvent(&stream->Done);
+        if (ReadAcquire(&stream->Outstanding) == 0)
+            break;
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -kStopWaitSlice;
+        KeWaitForSingleObject(&stream->Done, Executive, KernelMode, FALSE, passive ? &timeout : nullptr);
+    }
+    return true;
 }
 }
 
@@ -41,8 +53,8 @@ ULONG UsbTransport::LaneOf(const StreamRecord* stream) const
 void UsbTransport::ResetStreams()
 {
     mRateFraction = 0;
-    mMeasuredRate = mNominalRate;
-    mFractionStep = mNominalRate % 1000;
+    SetRates(NominalRate());
+    mFractionStep = NominalRate() % 1000;
     mSamplePosition = 0;
     mCarry = 0;
     mErrorFlags = 0;
@@ -66,7 +78,7 @@ void UsbTransport::ResetStreams()
 
 void UsbTransport::ComputeGeometry()
 {
-    ULONG perMs = mNominalRate / 1000 ? mNominalRate / 1000 : 1;
+    ULONG perMs = NominalRate() / 1000 ? NominalRate() / 1000 : 1;
     LONG depth = mSafetyLag < 0 ? 0 : mSafetyLag > kMaxDepth ? kMaxDepth : mSafetyLag;
     ULONG frames = 2 * mBaseFrames;
     ULONG ms;
@@ -77,7 +89,7 @@ void UsbTransport::ComputeGeometry()
         ms = frames / perMs + 1;
         transfers = (static_cast<ULONG>(depth) + 7) / ms;
     } while (transfers < 2);
-    mMsPerTransfer = ms;
+    __atomic_store_n(&mMsPerTransfer, ms, __ATOMIC_RELAXED);
     mTransfersInFlight = transfers < kStreamTransferBuffers ? transfers : kStreamTransferBuffers;
     mFramesPerTransfer = ms == 1 ? perMs : frames;
 }
@@ -156,6 +168,13 @@ NTSTATUS UsbTransport::StartStreams(const IsochCallbacks& callbacks, ULONG start
 {
     if (mLeader)
         StopStreams(); // what a stream error left behind
+    // Counts reset under transfers the bus still holds would count their late completions
+    // against the new streams.
+    if (mLeader)
+        return STATUS_DEVICE_BUSY;
+    // Streams run at the rate the device took, and only where every stream carries it.
+    if (!NominalRate() || !CarriesRate(NominalRate()))
+        return STATUS_NOT_SUPPORTED;
     mCallbacks = callbacks;
     mStartOption = startOption;
     mFirstCycleShift = -1;
@@ -170,6 +189,7 @@ NTSTATUS UsbTransport::StartStreams(const IsochCallbacks& callbacks, ULONG start
     {
         SpinLockGuard guard(mStreamsLock);
         mRingWrite = mRingRead = mRingSum = mRingCount = 0;
+        mMsFrameLimit = RunningCapacity();
         ComputeGeometry();
         leader->IsLeader = 1;
         mLeader = leader;
@@ -216,31 +236,57 @@ void UsbTransport::StopStreams()
     StreamRecord* leader = mLeader;
     if (!leader)
         return;
+    CancelTransfers();
+    bool back = WaitForStreams();
+    if (!back && KeGetCurrentIrql() == PASSIVE_LEVEL)
     {
-        // Completions that end a leading transfer take this lock before they free its request.
-        KIRQL old;
-        KeAcquireSpinLock(&mCancelLock, &old);
-        // Read without the lock by completions, to learn whether they run inside this cancel.
-        __atomic_store_n(&mCancellingThread, KeGetCurrentThread(), __ATOMIC_RELEASE);
-        for (IsochTransfer* transfer : leader->Slots)
-            if (transfer && transfer->Irp)
-                IoCancelIrp(transfer->Irp);
-        __atomic_store_n(&mCancellingThread, nullptr, __ATOMIC_RELEASE);
-        KeReleaseSpinLock(&mCancelLock, old);
+        // A bus that keeps transfers past their cancel gives them back when their pipe is aborted.
+        for (ULONG i = 0; i < mStreamCount; ++i)
+            if (HasTransferBuffers(mStreams[i]) && ReadAcquire(&mStreams[i]->Outstanding))
+                AbortPipe(mStreams[i]->Pipe.PipeHandle, /*reset*/ false);
+        back = WaitForStreams();
     }
-    // Requests the bus still holds after the wait are not freed under it.
-    if (WaitForTransfers(leader))
-        for (IsochTransfer*& transfer : leader->Slots)
-            if (transfer)
-            {
-                FreeIsochTransfer(transfer);
-                transfer = nullptr;
-            }
-    // The other streams' transfers are not cancelled: they end with their frames and are not
-    // sent again.
-    for (ULONG i = 0; i < mStreamCount; ++i)
-        if (mStreams[i] != leader && HasTransferBuffers(mStreams[i]))
-            WaitForTransfers(mStreams[i]);
+    if (!back)
+    {
+        // Requests the bus still holds are not freed under it, and the streams stay stopped
+        // until it gives them back: the next start stops them again first.
+        DbgPrint("UsbTransport: the bus still holds isochronous transfers after the stop\n");
+        return;
+    }
+    for (IsochTransfer*& transfer : leader->Slots)
+        if (transfer)
+        {
+            FreeIsochTransfer(transfer);
+            transfer = nullptr;
+        }
     leader->IsLeader = 0;
     mLeader = nullptr;
+}
+
+// Cancels every stream's transfers in flight: the leader's, which are sent again on their
+// own requests, and the followers', which a held bus would otherwise keep past the stop.
+void UsbTransport::CancelTransfers()
+{
+    // Completions that end a transfer take this lock before they free its request.
+    KIRQL old;
+    KeAcquireSpinLock(&mCancelLock, &old);
+    // Read without the lock by completions, to learn whether they run inside this cancel.
+    __atomic_store_n(&mCancellingThread, KeGetCurrentThread(), __ATOMIC_RELEASE);
+    for (ULONG i = 0; i < mStreamCount; ++i)
+        if (HasTransferBuffers(mStreams[i]))
+            for (IsochTransfer* transfer : mStreams[i]->Slots)
+                if (transfer && transfer->Irp)
+                    IoCancelIrp(transfer->Irp);
+    __atomic_store_n(&mCancellingThread, nullptr, __ATOMIC_RELEASE);
+    KeReleaseSpinLock(&mCancelLock, old);
+}
+
+// Whether every stream's transfers came back (at PASSIVE_LEVEL within 5 s each).
+bool UsbTransport::WaitForStreams()
+{
+    bool back = true;
+    for (ULONG i = 0; i < mStreamCount; ++i)
+        if (HasTransferBuffers(mStreams[i]) && !WaitForTransfers(mStreams[i]))
+            back = false;
+    return back;
 }

@@ -42,6 +42,21 @@ constexpr ULONG kIsochCaptureError = 8;
 // Milliseconds one transfer may span: a transfer holds at most 16 packets.
 constexpr ULONG kMaxSlotMilliseconds = 16;
 
+// An audio-data stream's format as the device's descriptors give it.
+struct IsochStreamFormat
+{
+    UCHAR Endpoint;
+    bool Capture;
+    ULONG Lane;       // as the callbacks name the stream
+    ULONG FrameBytes; // channels x bytes per sample
+    ULONG Channels;
+    ULONG BytesPerSample;
+};
+
+// Frames per millisecond a capture millisecond may lie off the measured rate and still be
+// taken as it came.
+constexpr ULONG kIsochPlausibleDeviation = 2;
+
 // The schedule of one transfer slot, shared by every stream (the slot's transfers of all
 // streams start in the same bus frame and carry the same frames). Guarded by StreamsLock.
 struct SlotSchedule

@@ -64,5 +64,5 @@ struct StreamRecord
     UCHAR IsLeader;                               // its completions drive the schedule and the pace
     LONG Completions[kStreamTransferBuffers];     // transfers completed per slot since the start
     LONG Submitting[kStreamTransferBuffers];      // submissions under way per slot
-    IsochTransfer* Slots[kStreamTransferBuffers]; // the leading stream's transfer of each slot
+    IsochTransfer* Slots[kStreamTransferBuffers]; // the transfer of each slot in flight (a stop cancels them)
 };

@@ -55,9 +55,9 @@ UsbTransport::UsbTransport(KSDEVICE** holder, IRemoveLockOwner* removeLock)
       mClockSelectorId(0), mClockSourceCount(0), mClockSourceTerminalTypes(), mOpenParameters(), mStreamsSelected(0),
       mControlInterface(0), mNominalRate(0), mMeasuredRate(0), mMsPerTransfer(1), mLeaderCompletionTime(0),
       mCallbacks(), mStartOption(0), mLeader(nullptr), mSamplePosition(0), mCarry(0), mRateFraction(0),
-      mFractionStep(0), mMsScheduled(0), mSchedule(), mBaseFrames(1), mFramesPerTransfer(0), mTransfersInFlight(0),
-      mFrameRing(), mRingWrite(0), mRingRead(0), mRingSum(0), mRingCount(0), mSafetyLag(0), mFirstCycleShift(-1),
-      mWindowFrames(0), mWindowMax(1), mErrorFlags(0), mCancellingThread(nullptr)
+      mFractionStep(0), mMsScheduled(0), mSchedule(), mBaseFrames(1), mMsFrameLimit(0), mFramesPerTransfer(0),
+      mTransfersInFlight(0), mFrameRing(), mRingWrite(0), mRingRead(0), mRingSum(0), mRingCount(0), mSafetyLag(0),
+      mFirstCycleShift(-1), mWindowFrames(0), mWindowMax(1), mErrorFlags(0), mCancellingThread(nullptr)
 {
     KeInitializeMutex(&mRequestMutex, 0);
     KeInitializeEvent(&mPaceEvent, NotificationEvent, FALSE);
@@ -313,7 +313,7 @@ NTSTATUS UsbTransport::SelectInterface(ULONG interfaceNumber, UCHAR setting)
             KeInitializeEvent(&stream->Done, NotificationEvent, TRUE);
             if (info.IsAudioData)
             {
-                stream->Info.PacketsPerMs = PacketsPerMillisecond(endpoint, mHighSpeed != 0);
+                stream->Info.PacketsPerMs = PacketsPerMillisecond(endpoint, IsHighSpeed());
                 stream->TransferBytes = stream->Pipe.MaximumPacketSize * stream->Info.PacketsPerMs;
                 if (info.Channels && !TakeBuffers(stream))
                 {

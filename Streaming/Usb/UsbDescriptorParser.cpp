@@ -170,7 +170,9 @@ void UsbTransport::ScanClockEntities()
     RtlZeroMemory(mClockSourceTerminalTypes, sizeof mClockSourceTerminalTypes);
     ULONG length = 0;
     const USB_CONFIGURATION_DESCRIPTOR* configuration = CurrentConfiguration(&length);
-    if (!mHighSpeed || !configuration)
+    // Looked for at any speed: a device of this class on a full-speed port has its clock
+    // entities all the same, and without them its rate could be neither set nor read.
+    if (!configuration)
         return;
     const auto* base = reinterpret_cast<const UCHAR*>(configuration);
     const UCHAR* header = nullptr;

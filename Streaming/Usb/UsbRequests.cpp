@@ -71,14 +71,14 @@ NTSTATUS UsbTransport::PacedCall(PIRP irp)
     KeWaitForSingleObject(&mRequestMutex, Executive, KernelMode, FALSE, nullptr);
     // While the streams run, control requests go out right after a completion of the leading
     // stream, so that they do not compete with the next isochronous submission.
-    if (mHighSpeed && __atomic_load_n(&mRunning, __ATOMIC_ACQUIRE) && KeGetCurrentIrql() == PASSIVE_LEVEL)
+    if (IsHighSpeed() && __atomic_load_n(&mRunning, __ATOMIC_ACQUIRE) && KeGetCurrentIrql() == PASSIVE_LEVEL)
     {
         LARGE_INTEGER frequency;
         LARGE_INTEGER counter = KeQueryPerformanceCounter(&frequency);
         auto now = static_cast<LONGLONG>(
             TicksTo100ns(static_cast<ULONGLONG>(frequency.QuadPart), static_cast<ULONGLONG>(counter.QuadPart)));
         LONGLONG sinceCompletion = (now - __atomic_load_n(&mLeaderCompletionTime, __ATOMIC_ACQUIRE)) / 100;
-        auto ms = static_cast<LONG>(mMsPerTransfer);
+        auto ms = static_cast<LONG>(__atomic_load_n(&mMsPerTransfer, __ATOMIC_RELAXED));
         if (ms > 1)
             --ms;
         if (sinceCompletion > static_cast<LONGLONG>(ms - 3) * 100)
@@ -197,8 +197,9 @@ void UsbTransport::QueryBusInterface()
         if (NT_SUCCESS(irp->IoStatus.Status) && mBusInterface.IsDeviceHighSpeed)
         {
             mBusInterfaceHeld = true;
-            mHighSpeed = mBusInterface.IsDeviceHighSpeed(mBusInterface.BusContext) ? 1 : 0;
-            mMaxPacketsPerUrb = mHighSpeed ? 16 : 2;
+            const bool highSpeed = mBusInterface.IsDeviceHighSpeed(mBusInterface.BusContext) != FALSE;
+            __atomic_store_n(&mHighSpeed, static_cast<UCHAR>(highSpeed ? 1 : 0), __ATOMIC_RELEASE);
+            mMaxPacketsPerUrb = highSpeed ? 16 : 2;
         }
         ReleaseRemoveLock();
     }
@@ -250,22 +251,60 @@ NTSTATUS UsbTransport::GetRange(UCHAR control, USHORT entityAndInterface, PVOID 
 
 NTSTATUS UsbTransport::SetSampleRate(ULONG rate, bool force)
 {
-    if (rate == mNominalRate && !force)
+    if (rate == NominalRate() && !force)
         return STATUS_SUCCESS;
-    // A fixed internal clock cannot be set: the rate is only recorded.
-    if (mClockSourceId && !mClockFixed)
+    // A rate the streams cannot carry would be written past their buffers.
+    if (!CarriesRate(rate))
+        return STATUS_NOT_SUPPORTED;
+    // What the driver records is what the device runs: a rate no clock entity took is refused.
+    if (!mClockSourceId)
     {
-        UCHAR bytes[4] = {static_cast<UCHAR>(rate), static_cast<UCHAR>(rate >> 8), static_cast<UCHAR>(rate >> 16),
-                          static_cast<UCHAR>(rate >> 24)};
-        NTSTATUS status =
-            ClockRequestSet(kSamplingFrequencyControl, static_cast<USHORT>(mClockSourceId << 8 | mControlInterface),
-                            bytes, sizeof bytes);
-        if (!NT_SUCCESS(status))
-            return status;
+        DbgPrint("UsbTransport: the device has no clock source entity to take %u Hz\n", rate);
+        return STATUS_NOT_SUPPORTED;
     }
-    mNominalRate = rate;
-    mMeasuredRate = rate;
+    NTSTATUS status = mClockFixed ? CheckFixedRate(rate) : WriteClockRate(rate);
+    if (!NT_SUCCESS(status))
+        return status;
+    SetRates(rate);
     return STATUS_SUCCESS;
+}
+
+NTSTATUS UsbTransport::WriteClockRate(ULONG rate)
+{
+    UCHAR bytes[4] = {static_cast<UCHAR>(rate), static_cast<UCHAR>(rate >> 8), static_cast<UCHAR>(rate >> 16),
+                      static_cast<UCHAR>(rate >> 24)};
+    return ClockRequestSet(kSamplingFrequencyControl, ClockSourceIndex(), bytes, sizeof bytes);
+}
+
+// A fixed clock is not written: it runs at its own rate, which is the only one it takes.
+NTSTATUS UsbTransport::CheckFixedRate(ULONG rate)
+{
+    ULONG running = 0;
+    NTSTATUS status = ReadClockRate(&running);
+    if (!NT_SUCCESS(status))
+        return status;
+    if (running == rate)
+        return STATUS_SUCCESS;
+    DbgPrint("UsbTransport: the device's fixed clock runs at %u Hz, not %u Hz\n", running, rate);
+    return STATUS_NOT_SUPPORTED;
+}
+
+NTSTATUS UsbTransport::ReadClockRate(ULONG* rate)
+{
+    *rate = 0;
+    if (!mClockSourceId)
+        return STATUS_UNSUCCESSFUL;
+    UCHAR bytes[4] = {};
+    NTSTATUS status = ClockRequestGet(kSamplingFrequencyControl, ClockSourceIndex(), bytes, sizeof bytes);
+    if (NT_SUCCESS(status))
+        *rate = static_cast<ULONG>(bytes[0]) | static_cast<ULONG>(bytes[1]) << 8 | static_cast<ULONG>(bytes[2]) << 16 |
+                static_cast<ULONG>(bytes[3]) << 24;
+    return status;
+}
+
+USHORT UsbTransport::ClockSourceIndex() const
+{
+    return static_cast<USHORT>(mClockSourceId << 8 | mControlInterface);
 }
 
 NTSTATUS UsbTransport::SetClockSelector(UCHAR value)
@@ -280,8 +319,7 @@ NTSTATUS UsbTransport::GetSampleRateRanges(PVOID buffer, ULONG* length)
 {
     if (!mClockSourceId)
         return STATUS_UNSUCCESSFUL;
-    return GetRange(kSamplingFrequencyControl, static_cast<USHORT>(mClockSourceId << 8 | mControlInterface), buffer,
-                    length);
+    return GetRange(kSamplingFrequencyControl, ClockSourceIndex(), buffer, length);
 }
 
 NTSTATUS UsbTransport::GetTopologyAddress(PUSB_TOPOLOGY_ADDRESS address)

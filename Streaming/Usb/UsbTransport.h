@@ -69,6 +69,8 @@ public:
     // UAC2 RANGE request; `length` in: room, out: bytes returned.
     NTSTATUS GetRange(UCHAR control, USHORT entityAndInterface, PVOID buffer, ULONG* length);
     NTSTATUS SetSampleRate(ULONG rate, bool force);
+    // The rate the clock source says it runs at (GET CUR of its sampling frequency).
+    NTSTATUS ReadClockRate(ULONG* rate);
     NTSTATUS SetClockSelector(UCHAR value);
     NTSTATUS GetSampleRateRanges(PVOID buffer, ULONG* length);
     NTSTATUS GetTopologyAddress(PUSB_TOPOLOGY_ADDRESS address);
@@ -79,6 +81,13 @@ public:
 
     // Whether the configuration has audio-data and MIDI endpoints. Any IRQL up to DISPATCH.
     void GetStreamKinds(bool* audio, bool* midi);
+    // Whether every audio-data stream of the selected settings carries a millisecond of `rate`
+    // in its packets (the frames its format makes of them); names the first that does not in
+    // the log. True without audio-data streams. PASSIVE_LEVEL.
+    bool CarriesRate(ULONG rate);
+    // The formats of the selected settings' audio-data streams, in the stream table's order:
+    // how many there are (only the first `room` are written). Any IRQL up to DISPATCH.
+    ULONG StreamFormats(IsochStreamFormat* formats, ULONG room);
     // Selects setting 0 (off) or the open parameters' setting (on) of interfaces 0 to 7 that
     // stream, then numbers the channels of the audio streams. PASSIVE_LEVEL.
     NTSTATUS SelectStreams(bool on);
@@ -100,8 +109,10 @@ public:
     // PASSIVE_LEVEL. Answers STATUS_UNSUCCESSFUL without an audio-data stream or when the
     // streams stopped while they were being started; balanced by StopStreams.
     NTSTATUS StartStreams(const IsochCallbacks& callbacks, ULONG startOption);
-    // Cancels the leading transfers and waits until every stream's transfers have come back
-    // (at most 5 s per stream at PASSIVE_LEVEL). Safe to call when stopped.
+    // Cancels every stream's transfers and waits until they have come back (at most 5 s per
+    // stream at PASSIVE_LEVEL, then once more after aborting the pipes). Transfers the bus
+    // still holds then are kept, and the next start first stops again: it fails while they
+    // are out. Safe to call when stopped.
     void StopStreams();
     bool StreamsRunning() const { return __atomic_load_n(&mRunning, __ATOMIC_ACQUIRE) != 0; }
     // The owner has taken a capture block: the next transfers stay one millisecond long.
@@ -114,15 +125,13 @@ public:
     // How late completions came (bus frames); sizes the queue of the next start.
     LONG SafetyLag() const { return __atomic_load_n(&mSafetyLag, __ATOMIC_ACQUIRE); }
 
-    bool IsHighSpeed() const { return mHighSpeed != 0; }
+    // Set at each open; read by clients' requests meanwhile.
+    bool IsHighSpeed() const { return __atomic_load_n(&mHighSpeed, __ATOMIC_ACQUIRE) != 0; }
     ULONG MaxPacketsPerUrb() const { return mMaxPacketsPerUrb; }
-    ULONG NominalRate() const { return mNominalRate; }
+    // The rate set last: the rate the device runs at.
+    ULONG NominalRate() const { return __atomic_load_n(&mNominalRate, __ATOMIC_ACQUIRE); }
     // The rate a clock the driver does not set (an external one) runs the device at.
-    void TakeClockRate(ULONG rate)
-    {
-        mNominalRate = rate;
-        __atomic_store_n(&mMeasuredRate, rate, __ATOMIC_RELEASE);
-    }
+    void TakeClockRate(ULONG rate) { SetRates(rate); }
     UCHAR ClockSourceId() const { return mClockSourceId; }
     bool IsClockFixed() const { return mClockFixed != 0; }
     ULONG ClockSelectorId() const { return mClockSelectorId; }
@@ -164,6 +173,16 @@ private:
     NTSTATUS GetDescriptor(USHORT function, UCHAR type, UCHAR index, USHORT language, ULONG retries, ULONG size,
                            PUCHAR* descriptor);
     void QueryBusInterface();
+    NTSTATUS WriteClockRate(ULONG rate);
+    NTSTATUS CheckFixedRate(ULONG rate);
+    USHORT ClockSourceIndex() const;
+    // The nominal and the measured rate both become `rate`: read by the bus thread's
+    // completions while another thread sets them.
+    void SetRates(ULONG rate)
+    {
+        __atomic_store_n(&mNominalRate, rate, __ATOMIC_RELEASE);
+        __atomic_store_n(&mMeasuredRate, rate, __ATOMIC_RELEASE);
+    }
 
     // Descriptors and configuration (UsbConfiguration.cpp, UsbDescriptorParser.cpp).
     NTSTATUS ReadDescriptors();
@@ -177,6 +196,13 @@ private:
     bool ConfiguredSettingsHaveAudio() const;
     void RemoveStreams(LONG interfaceNumber); // -1: all
     void FreeConfigurations();
+
+    // What the streams carry (StreamCapacity.cpp).
+    static ULONG FrameBytes(const StreamRecord* stream);
+    static ULONG MillisecondCapacity(const StreamRecord* stream);
+    static ULONG MillisecondFramesAt(ULONG rate);
+    IsochStreamFormat FormatOf(const StreamRecord* stream) const;
+    ULONG RunningCapacity() const;
 
     // Transfer buffers (TransferBuffers.cpp).
     bool TakeBuffers(StreamRecord* stream);
@@ -201,9 +227,12 @@ private:
     IsochTransfer* AllocateIsochTransfer(StreamRecord* stream, ULONG slot, ULONG countdown);
     static void FreeIsochTransfer(IsochTransfer* transfer);
     bool SubmitIsoch(IsochTransfer* transfer, PIO_COMPLETION_ROUTINE routine, bool newTransfer);
+    void CancelTransfers();
+    bool WaitForStreams();
     ULONG LaneOf(const StreamRecord* stream) const;
     // Schedule and URBs (IsochSchedule.cpp).
     ULONG FractionalMillisecondFrames();
+    ULONG WithinLimit(ULONG frames) const;
     ULONG NextMillisecondFrames();
     void FillSlot(SlotSchedule* slot);
     NTSTATUS UpdateSchedule(StreamRecord* stream, IsochTransfer* transfer, LONG count);
@@ -226,6 +255,8 @@ private:
     void ProcessPlayback(IsochTransfer* transfer, bool completed);
     void HandOverCapture(IsochTransfer* transfer, ULONG frames, const UCHAR* data, ULONG sentFrames);
     void MarkError(ULONG flags) { __atomic_fetch_or(&mErrorFlags, flags, __ATOMIC_ACQ_REL); }
+    // Under StreamsLock; read without it by clients asking for latencies.
+    void SetSafetyLag(LONG lag) { __atomic_store_n(&mSafetyLag, lag, __ATOMIC_RELEASE); }
 
     KSDEVICE** mHolder;
     IRemoveLockOwner* mRemoveLock;
@@ -262,10 +293,11 @@ private:
     UCHAR mStreamsSelected;
     KSPIN_LOCK mStreamsLock;  // guards the stream table
     USHORT mControlInterface; // low byte of wIndex of clock requests
-    // Set by the isochronous streams: their rate and the pace of the leading stream.
+    // Set by the isochronous streams: their rate and the pace of the leading stream. The rates
+    // are read and written atomically: set at PASSIVE_LEVEL, read by every completion.
     ULONG mNominalRate;
     ULONG mMeasuredRate;
-    ULONG mMsPerTransfer;
+    ULONG mMsPerTransfer;           // read by every control request's pacing, set at a start
     LONGLONG mLeaderCompletionTime; // 100 ns, performance counter
 
     // The isochronous streams. The schedule fields and the frame ring are guarded by
@@ -280,7 +312,8 @@ private:
     ULONG mFractionStep;       // thousandths added per millisecond: measured rate mod 1000
     ULONG mMsScheduled;        // bus frames of the slots in flight
     SlotSchedule mSchedule[kStreamTransferBuffers];
-    ULONG mBaseFrames; // 1: transfers of one millisecond
+    ULONG mBaseFrames;   // 1: transfers of one millisecond
+    ULONG mMsFrameLimit; // frames a millisecond carries at most on every stream that runs
     ULONG mFramesPerTransfer;
     ULONG mTransfersInFlight;             // per stream, 7 to 15
     USHORT mFrameRing[kFrameRingEntries]; // frames the leading capture stream got per millisecond

@@ -1,5 +1,7 @@
 #include "Tessmend/Common/UpdateDriver.h"
 
+#include "Platform/Core/WinError.h"
+#include "Platform/Registry/Registry.h"
 #include "Platform/Service/EventLog.h"
 #include "Platform/Setup/NewDev.h"
 #include "Tessmend/Common/TessmendLog.h"
@@ -10,6 +12,16 @@ namespace
 {
 const WCHAR kCandidateKey[] =
     u"Software\\Kestrin\\Audio\\Drivers\\{b236854b-ad12-4738-8957-310027b8f57e}\\DriverNotBoundCandidates";
+
+// An error entry of `text` followed by the registry's last error in words (naming the store's
+// file when the store itself failed).
+void LogStoreError(const VX::StringW& text)
+{
+    const std::string cause = Platform::RegistryErrorText(static_cast<LSTATUS>(GetLastError()));
+    VX::StringW words;
+    words.AssignNarrow(cause.c_str());
+    LogEvent(EVENTLOG_ERROR_TYPE, text + words);
+}
 }
 
 int UpdateDriver(const VX::StringW& hardwareId, const VX::StringW& infPath)
@@ -23,7 +35,12 @@ int UpdateDriver(const VX::StringW& hardwareId, const VX::StringW& infPath)
     VX::RCPtr<VX::LRegistryKey> candidates(
         new VX::LRegistryKey(VX::LRegistryKey::LocalMachine, kCandidateKey, /*otherView*/ 1));
     VX::StringArrayT names;
-    candidates->GetValueNames(names); // a key that cannot be read lists nothing
+    // A key that is not there lists nothing; a store that cannot be read is no empty list.
+    if (FAILED(candidates->GetValueNames(names)) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    {
+        LogStoreError(u"UpdateDriver error, the not-bound candidates cannot be read: ");
+        return -1;
+    }
     VX::StringW wanted = hardwareId.ToUpper();
     for (uint32_t i = 0; i < names.GetCount(); ++i)
     {
@@ -36,7 +53,13 @@ int UpdateDriver(const VX::StringW& hardwareId, const VX::StringW& infPath)
             LogLastError();
             return -1;
         }
-        candidates->DeleteValue(*names.GetAt(i));
+        // Left listed, the id would be installed again at its next arrival: harmless, but told.
+        if (FAILED(candidates->DeleteValue(*names.GetAt(i))))
+        {
+            LogStoreError(VX::StringW(u"UpdateDriver error, ") + hardwareId +
+                          VX::StringW(u" stays a not-bound candidate: "));
+            return -1;
+        }
         return 0;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "Platform/Gui/KeyState.h"
 #include "Platform/Gui/Mfc/WinApp.h"
 #include "Platform/Gui/Painting.h"
+#include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/Timers.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowClasses.h"
@@ -13,6 +14,7 @@
 #include "Platform/Gui/WindowState.h"
 #include "ZIZizuzorir/Application/FrameworkApp.h"
 #include "ZIZizuzorir/Application/SecondInstanceText.h"
+#include "ZIZizuzorir/Application/WindowFrames.h"
 #include "ZIZizuzorir/Notification/NotificationCenter.h"
 #include "ZIZizuzorir/ObjectBase/Exception.h"
 
@@ -369,8 +371,17 @@ HRESULT OSWindow::SetClientRect(const RectT<int32_t>& screenRect)
     CWnd::ClientToScreen(&origin);
     int32_t width = screenRect.width + (window.right - window.left) - (client.right - client.left);
     int32_t height = screenRect.height + (window.bottom - window.top) - (client.bottom - client.top);
-    SetWindowPos(nullptr, screenRect.x - (origin.x - window.left), screenRect.y - (origin.y - window.top), width,
-                 height, SWP_NOZORDER);
+    RectT<int32_t> placed{screenRect.x - (origin.x - window.left), screenRect.y - (origin.y - window.top), width,
+                          height};
+    // A window that changes its size (a larger skin) grows from its corner: it is brought back
+    // inside the work area, where a place chosen for the smaller size could leave it cut.
+    if (width != window.right - window.left || height != window.bottom - window.top)
+    {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        KeepInside(placed, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    }
+    SetWindowPos(nullptr, placed.x, placed.y, placed.width, placed.height, SWP_NOZORDER);
     return S_OK;
 }
 

@@ -8,12 +8,10 @@ namespace VX
 {
 namespace
 {
+// At any length: a machine root may be longer than a Windows path.
 StringW ShellFolder(int folder)
 {
-    WCHAR path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    return path;
+    return Platform::ShellFolderPath(folder | CSIDL_FLAG_CREATE).c_str();
 }
 
 // The folder with the maker's and the product's levels below it, each made as the folder is
@@ -26,9 +24,7 @@ StringW WithProductLevels(int csidl, const StringW& company, const StringW& prod
     StringW levels = File::MakeValidFileName(company) + StringW(u"/") + File::MakeValidFileName(product);
     // A level that cannot be made (a member's folder in its place) leaves nothing to write in:
     // what is written there fails, and says so.
-    WCHAR made[MAX_PATH] = {};
-    SHGetFolderPathAndSubDirW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, levels.GetString(),
-                              made);
+    Platform::ShellFolderPath(csidl | CSIDL_FLAG_CREATE, levels.GetString());
     for (const StringW* level : {&company, &product})
         folder += StringW(u"/") + File::MakeValidFileName(*level);
     return folder;

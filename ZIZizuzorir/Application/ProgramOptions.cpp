@@ -121,6 +121,6 @@ bool HasEditSkinOption(const StringW& commandLine)
 
 int32_t SupportedRendererType(int32_t stored)
 {
-    return stored >= kRendererOpenGL && stored <= kRendererDirect3D9 ? stored : kRendererGdiPlus;
+    return stored == kRendererOpenGL ? stored : kRendererGdiPlus;
 }
 }

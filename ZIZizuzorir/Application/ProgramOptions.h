@@ -40,8 +40,7 @@ bool HasEditSkinOption(const StringW& commandLine);
 
 constexpr int32_t kRendererOpenGL = 0;
 constexpr int32_t kRendererGdiPlus = 1;
-constexpr int32_t kRendererDirect3D9 = 2;
-// A stored renderer type the program can draw with; any other (a settings file is the user's
-// to edit) gives GDI+.
+// A stored renderer type the program can draw with; any other gives GDI+: a settings file is
+// the user's to edit, and the Direct3D 9 back-end (2) draws nothing here.
 int32_t SupportedRendererType(int32_t stored);
 }

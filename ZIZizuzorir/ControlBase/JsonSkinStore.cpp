@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
 #include "ZIZizuzorir/ControlBase/SkinFileRead.h"
+#include "ZIZizuzorir/ControlBase/SkinFolderCommit.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/System/DebugStream.h"
 
@@ -21,6 +22,12 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
                                                  std::string* error, std::vector<std::string>* passedOver,
                                                  std::vector<std::string>* skinsLeftOut) const
 {
+    // A save killed in its commit left the folder part old and part new: it is put right first
+    // (when no other program is writing into the folder now), so that this load reads one whole.
+    if (!mRootFolder.IsEmpty() && mRootFolder != StringW(u"::"))
+        if (const std::string left = RecoverSkinFolder(JsonSkin::ToUtf8(mRootFolder)); !left.empty())
+            DebugOutput::Stream() << "skin: " << JsonSkin::ToUtf8(mRootFolder)
+                                  << " holds a commit cut short that cannot be put right: " << left << std::endl;
     return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error, passedOver, skinsLeftOut);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinOutput.h"
+#include "ZIZizuzorir/ControlBase/SkinFolderCommit.h"
 #include "ZIZizuzorir/ControlBase/SkinLimits.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
@@ -289,39 +290,35 @@ void NoteSuffixesOfUses(const LAppSkin& skin)
     }
 }
 
-// Writes the files of the save: each into a temporary file first, then all renamed over their
-// files, the description last, as rendered. Whatever fails before the renames (a folder or a
-// file that cannot be made or written, a folder in a file's place, which no rename replaces, a
-// link on the way to a file) changes nothing: the temporary files and the folders made for them
-// are removed again.
-void WriteFiles(const PendingSave& save)
+// The check of the commits of this thread (CommitCheck), when one lives.
+const std::function<std::string()>*& TheCommitCheck()
 {
-    // Every way is judged before anything is made or written, and again just before the renames.
-    const auto refuseLinks = [&save] {
-        for (const auto& [path, text] : save.files)
-            RefuseLinkedFolders(save, path);
-    };
-    refuseLinks();
-    std::vector<fs::path> made;
+    static const std::function<std::string()>* check = nullptr;
+    return check;
+}
+
+// Writes the files of the save in one commit (SkinFolderCommit), the folder locked: each file
+// into a temporary file first, then all renamed over their files, the description last, as
+// rendered. Whatever fails (a folder or a file that cannot be made or written, a folder in a
+// file's place, which no rename replaces, a link on the way to a file, a rename) puts the folder
+// back as it was: the new files, the temporary files and the folders made for them are removed,
+// and the files replaced are back in their places. The message says so when that fails too.
+void CommitFiles(const PendingSave& save, const fs::path& root, const std::function<void()>& refuseLinks)
+{
+    SkinFolderCommit commit(root);
+    if (const std::function<std::string()>* check = TheCommitCheck())
+        if (const std::string refusal = (*check)(); !refusal.empty())
+            Fail(refusal);
     try
     {
-        std::vector<StagedTextFile> staged;
-        staged.reserve(save.files.size());
         for (const auto& [path, text] : save.files)
-            ForFile(save, path, [&, &path = path, &text = text] {
-                MakeFolder(fs::path(path).parent_path(), made);
-                staged.push_back(StageFile(path, text));
-                if (Hook() && !Hook()(path))
-                    throw std::runtime_error("failed to write file");
-            });
-        for (const auto& [path, text] : save.files)
-            ForFile(save, path, [&path = path] {
+            ForFile(save, path, [&path = path, &commit] {
                 if (fs::is_directory(fs::symlink_status(path)))
                     Fail("a folder is in the file's place");
+                commit.Write(path);
             });
         // A file a load would read in place of one the save writes goes with the save, when it is
         // in the folder the save writes; elsewhere the save leaves it and is refused.
-        std::vector<StagedRemoval> removed;
         std::set<fs::path> shadows;
         for (const PendingSave::ControlSkinFile& file : save.controlSkinFiles)
             for (const fs::path& shadow : ShadowingFiles(save, file))
@@ -332,13 +329,47 @@ void WriteFiles(const PendingSave& save)
                         Fail("a load would read it in place of " +
                              BelowRoot(save, (file.folder / file.fileName).string()) +
                              ", which the save writes; remove it first");
-                    removed.emplace_back(shadow.string());
+                    commit.Remove(shadow);
                 });
+        commit.Begin();
+        std::vector<StagedTextFile> staged;
+        staged.reserve(save.files.size());
+        for (const auto& [path, text] : save.files)
+            ForFile(save, path, [&, &path = path, &text = text] {
+                fs::create_directories(fs::path(path).parent_path());
+                staged.push_back(StageFile(path, text));
+                if (Hook() && !Hook()(path))
+                    throw std::runtime_error("failed to write file");
+            });
         refuseLinks();
-        for (StagedTextFile& file : staged)
-            ForFile(save, file.GetPath(), [&file] { file.Commit(); });
-        for (StagedRemoval& file : removed)
-            file.Commit();
+        commit.Apply(staged);
+    }
+    catch (const std::exception& error)
+    {
+        const std::string left = commit.RollBack();
+        if (left.empty())
+            throw;
+        throw std::runtime_error(ErrorText(error) + "; the files it replaced could not all be put back (" + left +
+                                 "): the next load or save of the folder puts them back");
+    }
+}
+
+// Writes the files of the save (CommitFiles) into its folder, made when missing. Every way to a
+// file is judged before anything is made or written, and again just before the renames. A
+// failure leaves no folder of the save's making.
+void WriteFiles(const PendingSave& save)
+{
+    const auto refuseLinks = [&save] {
+        for (const auto& [path, text] : save.files)
+            RefuseLinkedFolders(save, path);
+    };
+    refuseLinks();
+    const fs::path root = Normal(save.root);
+    std::vector<fs::path> made;
+    try
+    {
+        ForFile(save, root.string(), [&] { MakeFolder(root, made); });
+        CommitFiles(save, root, refuseLinks);
     }
     catch (...)
     {
@@ -463,6 +494,17 @@ void Section(Output& out, const char* key, const std::map<StringW, RCPtr<T>>& en
         write(name, *entry);
     out.End();
 }
+}
+
+JsonSkinWriter::CommitCheck::CommitCheck(std::function<std::string()> check)
+    : mCheck(std::move(check)), mOuter(TheCommitCheck())
+{
+    TheCommitCheck() = &mCheck;
+}
+
+JsonSkinWriter::CommitCheck::~CommitCheck()
+{
+    TheCommitCheck() = mOuter;
 }
 
 void JsonSkinWriter::SetWriteHook(WriteHook hook)

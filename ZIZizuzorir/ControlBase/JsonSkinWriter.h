@@ -12,10 +12,12 @@
 //
 // A save renders every file it writes before it writes any, so that a description it cannot
 // save (a value the format cannot hold, two skins of one full name, two control skins that
-// would share a file or one control skin read from two files) changes no file; then each file
-// is written whole to a temporary file beside it (StagedTextFile) and all are renamed over the
-// old ones, the description last. Names become file names only as one safe component. The
-// saves catch every error and answer E_FAIL. GUI thread only.
+// would share a file or one control skin read from two files) changes no file; then its files
+// are written in one commit of the folder (SkinFolderCommit): each whole to a temporary file
+// beside it (StagedTextFile), and all renamed over the old ones, the description last, the folder
+// locked meanwhile; a failure, or a kill found by the next load or save, leaves every file as it
+// was. Names become file names only as one safe component. The saves catch every error and
+// answer E_FAIL. GUI thread only.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinFormat.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinOutput.h"
@@ -39,15 +41,14 @@ public:
     // Writes the description under `name` into the file of that name the readers find under the
     // root, else into the root's "AppSkins" folder, after the files of its editor skin (the skin
     // AppSkinName::IsEditorSkin, in its own file) and external control skins, and after the files
-    // `alongside` (text by path), which the save writes with its own. 0; E_FAIL, no file changed
-    // unless a rename over a file failed, with the reason in `failure` when given.
+    // `alongside` (text by path), which the save writes with its own. 0; E_FAIL, no file changed,
+    // with the reason in `failure` when given.
     static HRESULT SaveApplicationFiles(const RCPtr<LApplicationDescriptor>& application, const StringW& rootFolder,
                                         const StringW& name, bool collectExternal, std::string* failure = nullptr,
                                         const RenderedFiles* alongside = nullptr);
-    // Writes the files (text by path) as a save writes its own: each to a temporary file beside
-    // it, then all renamed over their files once every one is written. 0; E_FAIL, no file changed
-    // unless a rename over a file failed, with the reason (naming the file below the root) in
-    // `failure` when given.
+    // Writes the files (text by path) as a save writes its own, in one commit of the folder. 0;
+    // E_FAIL, no file changed, with the reason (naming the file below the root) in `failure` when
+    // given.
     static HRESULT SaveFiles(const StringW& rootFolder, const RenderedFiles& files, std::string* failure = nullptr);
     // The texts SaveApplicationFiles would write, by path, written nowhere (no folder made
     // either): two renderings differ exactly when two saves would write differently. 0; E_FAIL
@@ -79,6 +80,23 @@ public:
     static StringW MakeSafeFileName(const StringW& name);
     // The name of an image file: the text after "::", else the last element of the path.
     static StringW GetImageFileName(const StringW& path);
+
+    // While it lives, each save on this thread asks `check` whether it may write, once the folder
+    // is locked for the save's commit and before anything is written: a text it returns refuses
+    // the save with that text, nothing written. For a check that the files on disk are still what
+    // was read, which no other writer can then change before the commit.
+    class CommitCheck
+    {
+    public:
+        explicit CommitCheck(std::function<std::string()> check);
+        ~CommitCheck();
+        CommitCheck(const CommitCheck&) = delete;
+        CommitCheck& operator=(const CommitCheck&) = delete;
+
+    private:
+        std::function<std::string()> mCheck;
+        const std::function<std::string()>* mOuter;
+    };
 
     // For tests: called with each path once its temporary file is written, before it replaces
     // the file; false makes that write fail (and a save's, whose files are then all left).

@@ -19,6 +19,32 @@ constexpr double kShownTime = 0.5;  // seconds the caret shows
 constexpr double kHiddenTime = 0.3; // seconds it hides
 constexpr uint8_t kBack = 0x08, kEnter = 0x0D, kSpace = 0x20, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
                   kRight = 0x27, kDown = 0x28, kDelete = 0x2E;
+
+// The boundary one character before or after `index`: a character past U+FFFF is a pair of
+// UTF-16 units, which the caret never splits (half a pair is no character at all).
+bool IsHigh(WCHAR unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLow(WCHAR unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+int32_t CharacterBefore(const StringW& text, int32_t index)
+{
+    const WCHAR* units = text.GetString();
+    if (index >= 2 && IsLow(units[index - 1]) && IsHigh(units[index - 2]))
+        return index - 2;
+    return std::max(index - 1, 0);
+}
+int32_t CharacterAfter(const StringW& text, int32_t index)
+{
+    const WCHAR* units = text.GetString();
+    const int32_t length = text.GetLength();
+    if (index + 2 <= length && IsHigh(units[index]) && IsLow(units[index + 1]))
+        return index + 2;
+    return std::min(index + 1, length);
+}
 constexpr uint32_t kCtrl = KeyCode::kCtrlBit, kShift = KeyCode::kShiftBit, kAlt = KeyCode::kAltBit;
 constexpr uint32_t kModifierBits =
     KeyCode::kCtrlBit | KeyCode::kShiftBit | KeyCode::kAltBit | KeyCode::kCmdBit | KeyCode::kFifthBit;
@@ -399,9 +425,9 @@ int32_t LTextBox::OnVirtualKey(const KeyCode& key)
     {
         ClearSelection();
         if (virtualKey == kLeft && mCaret >= 1)
-            MoveCaret(mCaret - 1, false);
+            MoveCaret(CharacterBefore(mText, mCaret), false);
         if (virtualKey == kRight && mCaret < length)
-            MoveCaret(mCaret + 1, false);
+            MoveCaret(CharacterAfter(mText, mCaret), false);
         return 0;
     }
     if ((virtualKey == kUp || virtualKey == kDown) &&
@@ -410,13 +436,13 @@ int32_t LTextBox::OnVirtualKey(const KeyCode& key)
     if (is(kLeft, kShift))
     {
         if (mCaret >= 1)
-            ExtendSelection(mCaret - 1);
+            ExtendSelection(CharacterBefore(mText, mCaret));
         return 0;
     }
     if (is(kRight, kShift))
     {
         if (mCaret < length)
-            ExtendSelection(mCaret + 1);
+            ExtendSelection(CharacterAfter(mText, mCaret));
         return 0;
     }
     if (is(kLeft, kCtrl) || is(kRight, kCtrl))
@@ -450,12 +476,13 @@ int32_t LTextBox::OnVirtualKey(const KeyCode& key)
     }
     if (is(kBack, 0) || is(kDelete, kShift))
     {
-        DeleteSelectionOr(mCaret - 1, mCaret >= 1 ? 1 : 0);
+        const int32_t start = CharacterBefore(mText, mCaret);
+        DeleteSelectionOr(start, mCaret - start);
         return 0;
     }
     if (is(kDelete, 0))
     {
-        DeleteSelectionOr(mCaret, 1);
+        DeleteSelectionOr(mCaret, CharacterAfter(mText, mCaret) - mCaret);
         return 0;
     }
     if (is(kDelete, kCtrl))

@@ -192,6 +192,22 @@ TEST(PedalOptions, TextOptionsReachThePedalAndBadOnesAreRefused)
     EXPECT_TRUE(error.empty()) << "not an identity option, but not malformed either";
     EXPECT_FALSE(ApplyPedalIdentityOption("speed=warp", &identity, &error));
     EXPECT_FALSE(error.empty());
+    // What a faulty pedal's descriptors say, each read whole and within its field.
+    for (const char* field : {"packet-size=0", "packet-size=65535", "channels=255", "subslot=0", "interval=4",
+                              "control-block=65535", "clock=fixed"})
+        EXPECT_TRUE(ApplyPedalIdentityOption(field, &identity, &error)) << field << ": " << error;
+    EXPECT_EQ(identity.Faults.PacketBytes, 65535);
+    EXPECT_EQ(identity.Faults.Channels, 255);
+    EXPECT_EQ(identity.Faults.SubslotBytes, 0);
+    EXPECT_EQ(identity.Faults.Clock, PedalClock::Fixed);
+    for (const char* field :
+         {"packet-size=65536", "channels=256", "subslot=-1", "interval=1x", "control-block=", "clock=quartz"})
+    {
+        EXPECT_FALSE(ApplyPedalIdentityOption(field, &identity, &error)) << field;
+        EXPECT_FALSE(error.empty()) << field;
+    }
+    EXPECT_EQ(identity.Faults.PacketBytes, 65535) << "a refused field changes nothing";
+    EXPECT_EQ(identity.Faults.Clock, PedalClock::Fixed);
 
     SimulatedPedal pedal;
     for (const char* good :
@@ -207,7 +223,7 @@ TEST(PedalOptions, TextOptionsReachThePedalAndBadOnesAreRefused)
     EXPECT_NE(PedalStatusText(status).find("rate=96000 ppm=-250 ranges=single"), std::string::npos);
 
     for (const char* bad : {"rate=32000", "ppm=5000", "ppm=1x", "loop=maybe", "delay=zz:3", "drop=82", "resize=82:1",
-                            "midi-in=123", "midi-in=090090", "speed=high", "colour=red", "rate"})
+                            "midi-in=123", "midi-in=090090", "speed=high", "channels=1", "colour=red", "rate"})
         EXPECT_FALSE(ApplyPedalOption(pedal, bad, &error)) << bad;
     EXPECT_EQ(pedal.Status().SampleRate, 96000u) << "a refused option changes nothing";
 }

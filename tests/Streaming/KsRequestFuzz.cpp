@@ -13,6 +13,7 @@
 // Every request completes once; closing the handle afterwards must give back everything a
 // refused request took.
 #include "Platform/Core/Events.h"
+#include "Platform/Kernel/Clock.h"
 #include "Programs/DeviceHost/DeviceTree.h"
 #include "tests/Platform/Ks/KsRequestSupport.h"
 #include "tests/support/BuildPaths.h"
@@ -44,6 +45,9 @@ struct Host
             __builtin_trap();
         Event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     }
+    // A stop asked too soon after a start is asked again a little later on the stepped clock,
+    // which moves only when moved: the device's removal at exit waits for that request.
+    ~Host() { KernelClockAdvance(10'000'000); }
     DeviceTree Devices;
     std::vector<std::string> Interfaces;
     HANDLE Event;

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace TestSupport
 {
@@ -72,5 +73,20 @@ std::string InstalledSoftwareFolder()
 {
     std::string prefix = InstalledPrefix();
     return prefix.empty() ? prefix : prefix + "/" + TOLVAR_SOFTWARE_DIR;
+}
+
+std::vector<std::string> StandInInstallation(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files;
+    for (const char* file : {Installation::kServerProgram, Installation::kReplacerProgram, Installation::kClientLibrary,
+                             Installation::kAsioDriver, Installation::kDriverManifest})
+    {
+        const std::string path = folder + "/" + file;
+        std::ofstream(path) << file << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms(0755));
+        files.push_back(file);
+    }
+    return files;
 }
 }

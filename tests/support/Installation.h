@@ -4,6 +4,7 @@
 #include "tests/support/RunProgram.h"
 
 #include <string>
+#include <vector>
 
 namespace TestSupport
 {
@@ -26,4 +27,9 @@ ProgramResult InstallBuildInto(const std::string& prefix);
 std::string InstalledPrefix();
 // The installation folder below the prefix (the registry's SoftwarePath).
 std::string InstalledSoftwareFolder();
+
+// An installation folder of stand-ins, made with its missing parents: the files the installation
+// step looks for (the programs it signs among them), each a line of text so that signing them
+// takes no time, writable by their owner alone, as the step asks of what it signs. Their names.
+std::vector<std::string> StandInInstallation(const std::string& folder);
 }

@@ -2,6 +2,7 @@
 
 #include "ZIZizuzorir/Renderer/FontRenderer/FreetypeLibrary.h"
 #include "ZIZizuzorir/Renderer/FontRenderer/GlyphBitmap.h"
+#include "Platform/Text/TextConversion.h"
 
 #include FT_GLYPH_H
 
@@ -103,10 +104,13 @@ int32_t LFreetypeFontRenderer::RenderString(const StringW& text, const ConstRCPt
     FT_UInt previous = 0;
     LGlyphProcessor::SGlyph glyph;
     int32_t length = text.GetLength();
-    for (int32_t i = 0; i < length; ++i)
+    const WCHAR* units = text.GetString();
+    for (size_t i = 0, next = 0; i < size_t(length); i = next)
     {
-        glyph.mIndex = firstIndex + i;
-        glyph.mCharCode = text.GetString()[i];
+        // By character: a character past U+FFFF is a pair of UTF-16 units, one glyph of the font
+        // (a unit of no pair stands for U+FFFD).
+        glyph.mIndex = firstIndex + int32_t(i);
+        glyph.mCharCode = int32_t(Platform::NextCodePoint(units, size_t(length), next));
         glyph.mLeft = glyph.mTop = glyph.mRight = glyph.mBottom = 0;
         glyph.mAdvance = 0;
         glyph.mGlyphIndex = 0;
@@ -114,7 +118,7 @@ int32_t LFreetypeFontRenderer::RenderString(const StringW& text, const ConstRCPt
 
         uint16_t query = processor->QueryGlyph(glyph);
         if (query != 0)
-            glyph.mGlyphIndex = FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<uint16_t>(glyph.mCharCode)));
+            glyph.mGlyphIndex = FT_Get_Char_Index(face, static_cast<FT_ULong>(glyph.mCharCode));
         // A character the font lacks takes no room: the next glyph sits where it would have.
         if (glyph.mGlyphIndex == 0)
             continue;

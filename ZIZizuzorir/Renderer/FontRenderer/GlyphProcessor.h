@@ -36,7 +36,7 @@ public:
     struct SGlyph
     {
         int32_t mIndex = 0;    // the character's position in the string
-        int32_t mCharCode = 0; // the UTF-16 code unit
+        int32_t mCharCode = 0; // the character (a code point: a surrogate pair is one)
         float mPenX = 0;       // the glyph origin relative to the string origin, in pixels;
         float mPenY = 0;       //   the baseline is y = 0, y grows downwards
         // The glyph's pixel box relative to its origin, y down: FreeType's xMin, -yMax, xMax,

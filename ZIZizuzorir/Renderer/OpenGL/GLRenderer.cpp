@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace VX
@@ -30,6 +31,42 @@ StringW FrameworkString(const WCHAR* id)
 
 using ExtensionsStringFunction = const char* (*)(HDC);
 
+// With a context current: whether it draws.
+bool DrawsIntoAFramebuffer()
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || !*version)
+        return false;
+    // Each error flag once (a bounded drain: a broken context may answer with errors alone).
+    for (int flag = 0; flag < 8 && glGetError() != GL_NO_ERROR; ++flag)
+    {
+    }
+    // Windows are drawn into framebuffer objects: one of a few pixels is cleared to a colour
+    // and read back.
+    GLuint colour = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    GLubyte pixel[4] = {};
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+    {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &colour);
+    auto near = [](GLubyte value, int expected) { return std::abs(int(value) - expected) <= 2; };
+    return complete && glGetError() == GL_NO_ERROR && near(pixel[0], 64) && near(pixel[1], 128) &&
+           near(pixel[2], 191) && near(pixel[3], 255);
+}
+
 PIXELFORMATDESCRIPTOR PixelFormatRequest(bool doubleBuffered)
 {
     PIXELFORMATDESCRIPTOR request{};
@@ -44,11 +81,25 @@ PIXELFORMATDESCRIPTOR PixelFormatRequest(bool doubleBuffered)
 
 bool LGLRenderer::IsAvailable()
 {
+    // A display may offer formats and still refuse a context (indirect GLX where the server
+    // allows none), or make one that cannot draw (indirect GLX the server cannot render): only
+    // a context made, made current and seen to draw counts.
     HDC screen = GetDC(nullptr);
     PIXELFORMATDESCRIPTOR request = PixelFormatRequest(true);
-    bool available = ChoosePixelFormat(screen, &request) != 0;
+    int format = ChoosePixelFormat(screen, &request);
+    HGLRC context = format && SetPixelFormat(screen, format, &request) ? wglCreateContext(screen) : nullptr;
+    bool draws = false;
+    if (context)
+    {
+        if (wglMakeCurrent(screen, context))
+        {
+            draws = DrawsIntoAFramebuffer();
+            wglMakeCurrent(nullptr, nullptr);
+        }
+        wglDeleteContext(context);
+    }
     ReleaseDC(nullptr, screen);
-    return available;
+    return draws;
 }
 
 LGLRenderer::LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window)

@@ -36,8 +36,10 @@ public:
     // Chooses the pixel format on the window's device context and makes the rendering context.
     // A failure is reported as a warning on the debug output and raised as "Runtime Error".
     LGLRenderer(const RCPtr<LFontRenderer>& fontRenderer, HWND window);
-    // Whether the screen offers a pixel format the renderer draws with: false on a display
-    // without OpenGL (an X server without GLX), where the constructor would fail.
+    // Whether OpenGL draws on the screen: a pixel format the renderer draws with is offered, a
+    // context of it is made and made current, and it draws into a framebuffer object. False on
+    // a display without GLX, or whose GLX refuses the context or cannot draw with it, where the
+    // renderer would fail or show nothing.
     static bool IsAvailable();
 
     // E_FAIL, all three 0, without a font renderer.

@@ -19,24 +19,6 @@ namespace
     throw std::runtime_error(std::string("failed to write file: ") + std::strerror(error));
 }
 
-// Twelve hexadecimal digits from the kernel's random source.
-std::string RandomTag()
-{
-    unsigned char bytes[6] = {};
-    size_t filled = 0;
-    while (filled < sizeof(bytes))
-    {
-        ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
-        if (got < 0 && errno != EINTR)
-            FailToWrite(errno);
-        filled += got > 0 ? size_t(got) : 0;
-    }
-    char text[2 * sizeof(bytes) + 1];
-    for (size_t i = 0; i < sizeof(bytes); ++i)
-        std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
-    return text;
-}
-
 // 0, or the errno value of the failure.
 int WriteAll(int fd, const std::string& text)
 {
@@ -63,7 +45,7 @@ StagedTextFile::StagedTextFile(const std::string& path, const std::string& text,
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        mTemporary = path + "." + RandomTag() + ".saving";
+        mTemporary = path + "." + RandomFileTag() + ".saving";
         // The permissions a new file gets from the process's mask, as the file would.
         fd = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -83,6 +65,10 @@ StagedTextFile::StagedTextFile(const std::string& path, const std::string& text,
         error = errno;
     if (error == 0)
         error = WriteAll(fd, text);
+    // On the disk before it can replace the file: a crash of the system after the rename finds
+    // the new bytes or the old file, never an empty one.
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
@@ -104,7 +90,7 @@ StagedTextFile::StagedTextFile(StagedTextFile&& other) noexcept
     other.mTemporary.clear();
 }
 
-void StagedTextFile::Commit()
+void StagedTextFile::Commit(bool syncFolder)
 {
     if (mTemporary.empty() || rename(mTemporary.c_str(), mPath.c_str()) != 0)
     {
@@ -113,6 +99,13 @@ void StagedTextFile::Commit()
         FailToWrite(error);
     }
     mTemporary.clear();
+    // The rename on the disk as well: without it a crash of the system may bring back the old
+    // file, which is whole.
+    if (syncFolder)
+    {
+        const size_t slash = mPath.find_last_of('/');
+        SyncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : mPath.substr(0, slash));
+    }
 }
 
 void StagedTextFile::Discard() noexcept
@@ -125,38 +118,41 @@ void StagedTextFile::Discard() noexcept
     mTemporary.clear();
 }
 
-StagedRemoval::StagedRemoval(const std::string& path) : mPath(path)
+std::string RandomFileTag()
 {
-    for (int attempt = 0; attempt < 100; ++attempt)
+    unsigned char bytes[6] = {};
+    size_t filled = 0;
+    while (filled < sizeof(bytes))
     {
-        std::string aside = path + "." + RandomTag() + ".removing";
-        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-        {
-            mAside = std::move(aside);
-            return;
-        }
-        if (errno != EEXIST)
-            break;
+        ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
+        if (got < 0 && errno != EINTR)
+            FailToWrite(errno);
+        filled += got > 0 ? size_t(got) : 0;
     }
-    throw std::runtime_error(std::string("failed to remove file: ") + std::strerror(errno));
+    char text[2 * sizeof(bytes) + 1];
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+    return text;
 }
 
-StagedRemoval::~StagedRemoval()
+bool StagedTextFile::IsTemporaryName(const std::string& fileName, const std::string& name)
 {
-    if (!mAside.empty())
-        renameat2(AT_FDCWD, mAside.c_str(), AT_FDCWD, mPath.c_str(), RENAME_NOREPLACE);
+    static const std::string suffix = ".saving";
+    const size_t tagLength = 12;
+    if (name.size() != fileName.size() + 1 + tagLength + suffix.size() ||
+        name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string tag = name.substr(fileName.size() + 1, tagLength);
+    return tag.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-StagedRemoval::StagedRemoval(StagedRemoval&& other) noexcept
-    : mPath(std::move(other.mPath)), mAside(std::move(other.mAside))
+void SyncFolder(const std::string& folder)
 {
-    other.mAside.clear();
-}
-
-void StagedRemoval::Commit() noexcept
-{
-    if (!mAside.empty())
-        unlink(mAside.c_str());
-    mAside.clear();
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
 }
 }

@@ -132,7 +132,8 @@ HRESULT ReadVariantRecord(const void* record, uint32_t available, VariantView& v
     const uint8_t* payload = bytes + kHeaderSize;
     if (payloadSize == 0)
     {
-        if (type != VariantType::Empty && type != VariantType::List)
+        // An empty byte buffer is written as a record without a payload, as an empty list is.
+        if (type != VariantType::Empty && type != VariantType::List && type != VariantType::Bytes)
             return E_FAIL;
         read = true;
         view.type = type;

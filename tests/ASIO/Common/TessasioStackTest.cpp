@@ -435,8 +435,11 @@ TEST(TessasioStreaming, TheServerKilledWhileAHostStreamsLosesNeitherSoundNorSett
     TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
     AttachPedal(host, "loop=on");
     const std::string server = TestSupport::BuiltFile("Tesshub");
+    // The device's records are the installation's and the instances' values the server keeps;
+    // the driver's own key beside them takes its safety value when the host's stream stops.
     auto records = [] {
-        return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-reg"), {"--view=32", "dump"}).Output;
+        return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-reg"), {"--view=32", "dump", "HKLM\\Software"})
+            .Output;
     };
 
     HMODULE library = LoadLibraryW(VX::StringW(TestSupport::BuiltFile("libTesslink.so").c_str()).GetString());

@@ -116,6 +116,23 @@ TEST_F(ApplicationClass, OpensItsTwoSettingsDocumentsOnFirstUseAndNoOther)
     EXPECT_EQ(ReadSetting(UserSettingsPath(), u"CurrentSkinIndex", -1), 1);
 }
 
+// A machine root longer than a Windows path (MAX_PATH) holds the settings documents as a short
+// one does: a choice is stored, not lost without a word.
+TEST_F(ApplicationClass, KeepsItsSettingsDocumentsUnderAMachineRootLongerThanAWindowsPath)
+{
+    std::string longRoot = root.Path();
+    while (longRoot.size() < 300)
+        longRoot += "/" + std::string(60, 'r');
+    std::filesystem::create_directories(longRoot);
+    setenv("TOLVAR_ROOT", longRoot.c_str(), 1);
+    app->GetSettings()->SetInt(app->GetSettingsFile(1), u"CurrentSkinIndex", 1);
+    EXPECT_TRUE(app->SetRendererType(0));
+    app = nullptr; // closes and writes both
+    EXPECT_EQ(ReadSetting(AppSettingsPath(), u"RendererType", -1), 0) << AppSettingsPath();
+    EXPECT_EQ(ReadSetting(UserSettingsPath(), u"CurrentSkinIndex", -1), 1) << UserSettingsPath();
+    setenv("TOLVAR_ROOT", root.Path().c_str(), 1);
+}
+
 TEST_F(ApplicationClass, TheRendererOptionInAnyCaseStoresGdiPlusWhichIsReadOncePerProcess)
 {
     ASSERT_TRUE(app->SetRendererType(0));

@@ -79,12 +79,6 @@ constexpr uint32_t kWarningColour = 0xFFB25E09;
 constexpr int kClockSourceListTop = 85;
 constexpr int kSampleRateListTop = 117;
 constexpr int kListRow = 18;
-// Where the panel draws no text: the band above and below the status buttons, the two status
-// lights (a dot image drawn 1:1), the margins beside the settings and the drop-downs' arrow ends.
-constexpr RECT kPlainRegions[] = {
-    {0, 0, 360, 6},   {0, 42, 360, 48},   kStreamingLight,     kAttachedLight,       {348, 48, 360, 280},
-    {0, 48, 12, 280}, {324, 62, 348, 84}, {324, 94, 348, 116}, {324, 126, 348, 148},
-};
 
 // The rectangle's pixels as an image of their own; an empty image when the rectangle is not all
 // in the image.

@@ -30,6 +30,12 @@ constexpr uint32_t kLightAlert = 0xFFD64545; // "LedAlert": the pedal not connec
 // 720 × 560).
 constexpr RECT kStreamingLight{338, 6, 348, 24};
 constexpr RECT kAttachedLight{338, 24, 348, 42};
+// Where the panel draws no text: the band above and below the status buttons, the two status
+// lights (a dot image drawn 1:1), the margins beside the settings and the drop-downs' arrow ends.
+constexpr RECT kPlainRegions[] = {
+    {0, 0, 360, 6},   {0, 42, 360, 48},   kStreamingLight,     kAttachedLight,       {348, 48, 360, 280},
+    {0, 48, 12, 280}, {324, 62, 348, 84}, {324, 94, 348, 116}, {324, 126, 348, 148},
+};
 
 RECT Scaled(const RECT& rect, int scale);
 // Whether the pixel is near the colour, each channel within 24.

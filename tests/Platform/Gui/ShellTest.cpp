@@ -1,4 +1,5 @@
-// The shell's "open": the opener's argument list, and the real opener started from PATH.
+// The shell's "open": the opener's argument list, and the real opener started from PATH, whose
+// exit status says whether it opened.
 #include "Platform/Gui/Shell.h"
 
 #include "tests/support/Eventually.h"
@@ -97,5 +98,29 @@ TEST(Shell, StartsTheOpenerFoundOnPath)
 
     setenv("PATH", TestSupport::MachineRoot().c_str(), 1); // no opener there
     EXPECT_EQ(Open(u"open", u"/tmp/a"), SE_ERR_FNF);
+}
+
+// The opener's answer is its exit status: an opener that fails (xdg-open's 3 where no program
+// opens web pages), at once or after a while, opened nothing.
+TEST(Shell, AnOpenerThatFailsOpenedNothing)
+{
+    std::string folder = TestSupport::MachineRoot() + "/bin";
+    std::filesystem::create_directories(folder);
+    const struct
+    {
+        const char* body;
+        bool opened;
+    } cases[] = {{"exit 0", true},
+                 {"exit 3", false},
+                 {"/bin/sleep 1; exit 4", false},
+                 {"kill -9 $$", false},
+                 {"/bin/sleep 1; exit 0", true}};
+    setenv("PATH", folder.c_str(), 1);
+    for (const auto& c : cases)
+    {
+        std::ofstream(folder + "/xdg-open") << "#!/bin/sh\n" << c.body << "\n";
+        std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+        EXPECT_EQ(Open(u"open", u"https://example.org/") > 32, c.opened) << c.body;
+    }
 }
 }

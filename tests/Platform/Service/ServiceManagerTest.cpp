@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -108,6 +109,29 @@ TEST_F(ServiceManager, ARecordAndItsUnitComeAndGoTogether)
     EXPECT_NE(stat((units + "/" + kUnit).c_str(), &info), 0) << "the unit goes with the record";
     EXPECT_EQ(OpenServiceW(manager, kName, SERVICE_QUERY_CONFIG), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+}
+
+// systemd starts a unit in "/": a machine root given relative to the working folder is named by
+// its absolute path, or the service would run against another folder.
+TEST_F(ServiceManager, AUnitNamesARelativeMachineRootByItsAbsolutePath)
+{
+    const std::string root = Platform::MachineRoot();
+    char* before = getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    setenv("TOLVAR_ROOT", "relative/root", 1);
+    SC_HANDLE service = Create();
+    const std::string unit = ReadFile(units + "/" + kUnit);
+    if (service)
+    {
+        EXPECT_TRUE(DeleteService(service));
+        CloseServiceHandle(service);
+    }
+    setenv("TOLVAR_ROOT", root.c_str(), 1);
+    EXPECT_EQ(chdir(before), 0);
+    std::free(before);
+    ASSERT_NE(service, nullptr) << GetLastError();
+    EXPECT_NE(unit.find("\nEnvironment=\"TOLVAR_ROOT=" + root + "/relative/root\"\n"), std::string::npos) << unit;
 }
 
 TEST_F(ServiceManager, RefusesWhatTheManagerOrAUnitCannotHold)

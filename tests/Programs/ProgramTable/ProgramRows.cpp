@@ -5,6 +5,7 @@
 
 #include "tests/ASIO/Common/StackPedal.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/Gui/XvfbServer.h"
 #include "tests/support/Installation.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
@@ -45,7 +46,7 @@ ProgramRows DeviceHostRows()
     const auto interfaceOf = [](const std::string& number) {
         return "&mi_" + Hex(std::strtoull(number.c_str(), nullptr, 10), 2) + "#";
     };
-    return {
+    ProgramRows rows{
         "tolvar-devhost",
         nullptr,
         {{{"tolvar-devhost", {"--stepped", "--driver", "{bin}/libtolvar_test_driver.so", "--trace", "{}"}, "ready"},
@@ -88,6 +89,8 @@ ProgramRows DeviceHostRows()
         },
         DeviceHost("1a2b 00c4 M"),
     };
+    rows.Help = {"tolvar-devhost", {"--help"}};
+    return rows;
 }
 
 // The stack the ASIO host streams from: the build installed and a pedal that loops its outputs
@@ -127,7 +130,7 @@ ProgramRows AsioHostRows()
 {
     // A class of no driver: a library registered for it can replace none.
     const std::string nobody = "{5EC0A5E5-0000-4000-8000-000000000001}";
-    return {
+    ProgramRows rows{
         "tolvar-asiohost",
         nullptr,
         {
@@ -159,6 +162,8 @@ ProgramRows AsioHostRows()
         8,
         [] { return std::make_shared<AsioStack>(); },
     };
+    rows.Help = {"tolvar-asiohost", {"--help"}};
+    return rows;
 }
 
 // A value of the registry read back as tolvar-reg prints it.
@@ -174,7 +179,7 @@ NumberRow RegistryNumber(const std::string& type, NumberType numberType)
 
 ProgramRows RegistryToolRows()
 {
-    return {
+    ProgramRows rows{
         "tolvar-reg",
         nullptr,
         {},
@@ -204,25 +209,29 @@ ProgramRows RegistryToolRows()
         },
         {"tolvar-reg", {"dump"}},
     };
+    rows.Help = {"tolvar-reg", {"--help"}};
+    return rows;
 }
 
-// An installation whose prefix is named with the value: the build's programs under lib/tolvar.
+// An installation whose prefix is named with the value, of stand-ins for the files the
+// installation step looks for: signing them takes no time, and leaves the build's own alone.
 void InstallationPrefix(const std::string& dir, const std::string& value)
 {
-    fs::create_directories(dir + "/prefix" + value + "/lib");
-    fs::create_directory_symlink(TestSupport::BuiltFilesFolder(), dir + "/prefix" + value + "/lib/tolvar");
+    TestSupport::StandInInstallation(dir + "/prefix" + value + "/lib/tolvar");
 }
 
 ProgramRows SetupRows()
 {
-    return {
+    ProgramRows rows{
         "tolvar-setup",
         InstallationPrefix,
         {},
         {},
         {{{"tolvar-setup", {"install", "--prefix", "{dir}/prefix{}"}}, Verdict::Refused, {}}},
-        {"tolvar-setup", {"uninstall", "--prefix", "{dir}/prefix"}},
+        {"tolvar-setup", {"install", "--prefix", "{dir}/prefix"}},
     };
+    rows.Help = {"tolvar-setup", {"--help"}};
+    return rows;
 }
 
 // A key pair, and a file to sign named with the value.
@@ -234,7 +243,7 @@ void KeysAndFile(const std::string& dir, const std::string& value)
 
 ProgramRows SignRows()
 {
-    return {
+    ProgramRows rows{
         "tolvar-sign",
         KeysAndFile,
         {
@@ -249,6 +258,8 @@ ProgramRows SignRows()
         },
         {"tolvar-sign", {"new-key", "{dir}/m.key", "{dir}/m.pub"}},
     };
+    rows.Help = {"tolvar-sign", {"--help"}};
+    return rows;
 }
 
 ProgramRows SkinToolRows()
@@ -295,8 +306,8 @@ ProgramRows PanelSkinRows()
     };
 }
 
-// Without a display nothing is shot: the file argument is checked before the wait, and the
-// PNG's name is the user's (kept by construction), so no text row shows more.
+// The file argument is checked before the wait, and the PNG's name is the user's (kept by
+// construction), so no text row shows more. Its usual work looks at a display of the test's own.
 ProgramRows PanelShotRows()
 {
     return {
@@ -311,6 +322,11 @@ ProgramRows PanelShotRows()
           {}}},
         {},
         {"tolvar-panel-shot", {"display"}},
+        1,
+        [] {
+            TestSupport::Gui::UseDisplay();
+            return std::make_shared<int>(0);
+        },
     };
 }
 

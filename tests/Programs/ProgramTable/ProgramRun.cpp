@@ -89,13 +89,19 @@ RunOutcome Run(const std::string& program, const std::vector<std::string>& argum
     const std::streamoff logged = SizeOf(log);
     const rlimit limit{bounds.AddressSpace, bounds.AddressSpace};
     const int full = bounds.FullOutput ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+    const char* folder = bounds.WorkingFolder.empty() ? nullptr : bounds.WorkingFolder.c_str();
     pid_t pid = fork();
     if (pid == 0)
     {
-        dup2(full >= 0 ? full : out[1], STDOUT_FILENO);
+        if (bounds.OutputClosed)
+            close(STDOUT_FILENO);
+        else
+            dup2(full >= 0 ? full : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         if (bounds.AddressSpace && setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(126);
+        if (folder && (chdir(folder) != 0 || (bounds.WorkingFolderGone && rmdir(folder) != 0)))
+            _exit(125);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }

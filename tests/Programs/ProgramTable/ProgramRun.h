@@ -16,8 +16,14 @@ struct RunBounds
     // For a program that runs until it is stopped: the start of the output line after which it
     // has taken its command line; it is then sent SIGTERM.
     std::string StopAfter;
-    // Standard output on a device that is always full (/dev/full) rather than read by the test.
+    // Standard output on a device that is always full (/dev/full) rather than read by the test,
+    // or closed.
     bool FullOutput = false;
+    bool OutputClosed = false;
+    // The folder the program starts in (the test's own when empty); with WorkingFolderGone, it is
+    // deleted under the program before it starts, as a shell's folder removed by another.
+    std::string WorkingFolder;
+    bool WorkingFolderGone = false;
 };
 
 struct RunOutcome

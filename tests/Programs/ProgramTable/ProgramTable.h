@@ -105,9 +105,13 @@ struct ProgramRows
     std::vector<FileRow> Files;
     std::vector<NumberRow> Numbers;
     std::vector<TextRow> Texts;
-    // A run that does the program's usual work, repeated under address-space limits from one too
-    // small to load the program up to one the work fits in: it must end with an exit status,
-    // never a signal, and a failure must say why.
+    // A run that does the program's usual work, with every program it needs beside it: it must
+    // succeed (exit 0), and do the same from a folder that was deleted, under a machine root of
+    // 300 characters, and with each path among its arguments spelled otherwise (relative to the
+    // working folder, through a link, with "./" and, for a folder, a trailing "/"): the paths
+    // are those that start with "{dir}", "{bin}" or "{source}". It is repeated under
+    // address-space limits from one too small to load the program up to one the work fits in:
+    // it must end with an exit status, never a signal, and a failure must say why.
     Command Usual;
     // The address space the usual work is tried in grows by this many megabytes at a time: one,
     // unless each try takes seconds and the band where the program loads is wide.
@@ -117,6 +121,8 @@ struct ProgramRows
     // them, which ends them as it goes, after the test's last run. The program's runs then
     // happen in that machine root, one at a time. Null for a program whose runs stand alone.
     std::function<std::shared_ptr<void>()> Beside = nullptr;
+    // For a program on the path: its --help, which prints its usage on standard output.
+    Command Help = {};
 };
 
 const std::vector<ProgramRows>& Programs();

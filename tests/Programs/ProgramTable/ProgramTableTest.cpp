@@ -4,8 +4,7 @@
 // address-space limits. What it said and how it ended must be the truth: a non-zero exit that
 // names what failed, a number taken exactly or refused, a text kept or refused, never a signal.
 // One test process runs a whole kind of row.
-#include "tests/Programs/ProgramTable/ProgramRun.h"
-#include "tests/Programs/ProgramTable/ProgramTable.h"
+#include "tests/Programs/ProgramTable/TableRuns.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/TestRoot.h"
@@ -27,125 +26,6 @@ namespace
 {
 using namespace ProgramTable;
 namespace fs = std::filesystem;
-
-std::string Replaced(std::string text, const std::string& mark, const std::string& by)
-{
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
-        text.replace(at, mark.size(), by);
-    return text;
-}
-
-// A run's scratch folder, the machine root its commands share (one of its own, or the test's
-// for a program with others beside it), and the value it tries, put into a command.
-struct Placed
-{
-    std::string Dir;
-    std::string Value;
-    std::string Root;
-
-    std::string Fill(const std::string& text) const
-    {
-        std::string filled = Replaced(text, "{dir}", Dir);
-        filled = Replaced(filled, "{bin}", TestSupport::BuiltFilesFolder());
-        filled = Replaced(filled, "{source}", TestSupport::SourcePath(""));
-        return Replaced(filled, "{}", Value);
-    }
-
-    RunOutcome Run(const Command& command, const RunBounds& bounds = {}) const
-    {
-        std::vector<std::string> arguments;
-        for (const std::string& argument : command.Arguments)
-            arguments.push_back(Fill(argument));
-        std::string program = command.Program[0] == '/' ? command.Program : TestSupport::BuiltFile(command.Program);
-        RunBounds bounded = bounds;
-        bounded.StopAfter = command.StopAfter;
-        bounded.MachineRoot = Root;
-        return ProgramTable::Run(program, arguments, bounded);
-    }
-
-    // The command as a user would type it, bytes that are not text shown as \xNN.
-    std::string Shown(const Command& command) const
-    {
-        std::string line = command.Program;
-        for (const std::string& argument : command.Arguments)
-            line += " '" + Fill(argument) + "'";
-        std::string shown;
-        for (unsigned char c : line)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : escaped;
-        }
-        return shown;
-    }
-};
-
-// A fresh scratch folder for one run, prepared by the program's rows.
-Placed Prepared(const ProgramRows& program, const std::string& value)
-{
-    static std::atomic<int> runs{0};
-    const std::string dir = TestSupport::MachineRoot() + "/table/" + std::to_string(++runs);
-    Placed placed{dir, value, program.Beside ? TestSupport::MachineRoot() : dir + "/root"};
-    fs::create_directories(placed.Dir + "/root");
-    if (program.Prepare)
-        program.Prepare(placed.Dir, value);
-    return placed;
-}
-
-std::string Said(const RunOutcome& outcome)
-{
-    return outcome.Ending() + "; it said:\n" + outcome.Words();
-}
-
-bool EndedWithAnExit(const RunOutcome& outcome)
-{
-    return !outcome.Hung && outcome.Signal == 0 && outcome.ExitCode >= 0;
-}
-
-// The processors the test may run on (a CI run pins it to some), two at least.
-unsigned Processors()
-{
-    cpu_set_t allowed;
-    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(2, CPU_COUNT(&allowed)) : 2;
-}
-
-// Every check on as many threads as the test has processors: the rows are independent, each
-// run having a machine root of its own.
-void CheckInParallel(const std::vector<std::function<void()>>& checks)
-{
-    std::atomic<size_t> next{0};
-    const auto worker = [&] {
-        for (size_t i = next++; i < checks.size(); i = next++)
-            checks[i]();
-    };
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < Processors(); ++i)
-        threads.emplace_back(worker);
-    for (std::thread& thread : threads)
-        thread.join();
-}
-
-// The programs beside those of `running` (a program whose rows the test runs), kept until the
-// test ends.
-std::vector<std::shared_ptr<void>> StartBeside(const std::function<bool(const ProgramRows&)>& running)
-{
-    std::vector<std::shared_ptr<void>> kept;
-    for (const ProgramRows& program : Programs())
-        if (program.Beside && running(program))
-            kept.push_back(program.Beside());
-    return kept;
-}
-
-// The runs of a program with others beside it take turns; any other program's go at once.
-std::unique_lock<std::mutex> TurnOf(const ProgramRows& program)
-{
-    static std::mutex lock;
-    static std::map<const ProgramRows*, std::mutex> turns;
-    if (!program.Beside)
-        return {};
-    std::lock_guard<std::mutex> hold(lock);
-    return std::unique_lock<std::mutex>(turns[&program]);
-}
 
 // A check of each row of one kind, each naming its program.
 template <class Row>
@@ -191,27 +71,38 @@ TEST(ProgramTable, AFileThatCannotBeWrittenFailsTheRunAndIsNamed)
 
 TEST(ProgramTable, OutputThatCannotBeWrittenFailsTheRunAndIsSaid)
 {
+    const auto beside = StartBeside([](const ProgramRows&) { return true; });
     std::vector<std::function<void()>> checks;
     for (const ProgramRows& program : Programs())
-        checks.push_back([&program] {
+        for (const Command* command : {&program.Usual, &program.Help})
+        {
             // A program that runs until it is stopped is stopped on what it prints.
-            if (!program.Usual.StopAfter.empty())
-                return;
-            SCOPED_TRACE(program.Name);
-            Placed run = Prepared(program, "");
-            const RunOutcome printed = run.Run(program.Usual);
-            SCOPED_TRACE(run.Shown(program.Usual));
-            ASSERT_TRUE(EndedWithAnExit(printed)) << Said(printed);
-            if (printed.Output.empty() || printed.ExitCode != 0)
-                return;
-            // The same work again, its listing going to a disk that is full.
-            RunBounds bounds;
-            bounds.FullOutput = true;
-            RunOutcome outcome = Prepared(program, "").Run(program.Usual, bounds);
-            EXPECT_TRUE(EndedWithAnExit(outcome) && outcome.ExitCode != 0) << Said(outcome);
-            EXPECT_NE(outcome.Errors.find("standard output"), std::string::npos)
-                << "the lost output is not named: " << Said(outcome);
-        });
+            if (command->Program.empty() || !command->StopAfter.empty())
+                continue;
+            checks.push_back([&program, command] {
+                SCOPED_TRACE(program.Name);
+                std::unique_lock<std::mutex> turn = TurnOf(program);
+                Placed run = Prepared(program, "");
+                const RunOutcome printed = run.Run(*command);
+                SCOPED_TRACE(run.Shown(*command));
+                ASSERT_TRUE(EndedWithAnExit(printed) && printed.ExitCode == 0) << "no success: " << Said(printed);
+                if (printed.Output.empty())
+                    return;
+                // The same work again, its listing going to a disk that is full, or to an output
+                // that is closed.
+                for (const bool closed : {false, true})
+                {
+                    RunBounds bounds;
+                    bounds.FullOutput = !closed;
+                    bounds.OutputClosed = closed;
+                    RunOutcome outcome = Prepared(program, "").Run(*command, bounds);
+                    SCOPED_TRACE(closed ? "closed" : "full");
+                    EXPECT_TRUE(EndedWithAnExit(outcome) && outcome.ExitCode != 0) << Said(outcome);
+                    EXPECT_NE(outcome.Errors.find("standard output"), std::string::npos)
+                        << "the lost output is not named: " << Said(outcome);
+                }
+            });
+        }
     CheckInParallel(checks);
 }
 

@@ -44,6 +44,7 @@ TEST(RegistryTool, ValuesRoundTripInTheirOwnNotation)
         {"float", "inf", nullptr},
         {"string", "a b", nullptr},
         {"bytes", "0102", nullptr},
+        {"bytes", "", nullptr},
         {"empty", "", "empty"},
     };
     for (const auto& value : cases)

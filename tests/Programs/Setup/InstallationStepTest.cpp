@@ -7,6 +7,7 @@
 #include "Platform/Com/ComClient.h"
 #include "Platform/DeviceHost/DriverManifest.h"
 #include "Programs/Setup/InstallationStep.h"
+#include "Programs/Setup/RegistryTexts.h"
 #include "Tesslink/Common/DriverKey.h"
 #include "Tesslink/Common/HexText.h"
 #include "Tesslink/Common/ServerStart.h"
@@ -181,13 +182,58 @@ TEST_F(InstallationStep, UninstallTakesBackWhatItWroteAndKeepsTheDeviceRecords)
 TEST_F(InstallationStep, UninstallLeavesWhatAnotherInstallationWroteSince)
 {
     ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
-    TestSupport::SetInstallationValue(u"SoftwarePath", "/opt/other");
     ASSERT_EQ(Platform::RegisterInprocServer(CLSID_PellamASIO, u"/opt/other/libTessasio.so", u"other"), 0);
 
     ASSERT_EQ(Installation::Uninstall(kBuild, {}).Error, "");
-    EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "/opt/other");
     EXPECT_EQ(AsioClassLibrary(), "/opt/other/libTessasio.so");
     EXPECT_EQ(DriverKeyText(u"DriverInterface"), "(missing)");
+}
+
+// A machine root set up for another installation since keeps all of it: its values (the ones
+// that name no folder among them) and its trust, which its own uninstallation takes back.
+TEST_F(InstallationStep, UninstallIsRefusedBeforeAnyChangeWhenTheMachineRootIsSetUpForAnotherInstallation)
+{
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+    {
+        SCOPED_TRACE(view == KEY_WOW64_32KEY ? "named in the 32-bit view" : "named in the 64-bit view");
+        TestSupport::CaseMachineRoot machine;
+        ASSERT_EQ(Installation::Install(kBuild, {}).Error, "");
+        bool written = false;
+        ASSERT_EQ(Installation::WriteText({view, Tesslink::kDriverKeyPath, u"SoftwarePath", u"/opt/other/lib/tolvar"},
+                                          &written),
+                  0);
+        StepOutcome outcome = Installation::Uninstall(kBuild, {});
+        EXPECT_NE(
+            outcome.Error.find("is set up for another installation, /opt/other/lib/tolvar: nothing was taken back"),
+            std::string::npos)
+            << outcome.Error;
+        EXPECT_TRUE(outcome.OtherInstallation);
+        EXPECT_TRUE(outcome.Changes.empty()) << outcome.Changes.front();
+        EXPECT_EQ(DriverKeyText(u"DriverInterface"), "Tesshub");
+        EXPECT_EQ(ReadText(kReplacerCandidates, kPedalId), kBuild + "/VarnethTolvarX.manifest");
+        EXPECT_EQ(AsioClassLibrary(), kBuild + "/libTessasio.so");
+    }
+}
+
+// The installation's folder spelled otherwise than when it was set up (through a link, with "."
+// or ".." in it) is the same installation: all of it is taken back.
+TEST_F(InstallationStep, UninstallTakesBackAnInstallationWhateverTheSpellingOfItsFolder)
+{
+    const std::string link = mRoot.Path() + "/build-link";
+    std::filesystem::create_directory_symlink(kBuild, link);
+    const std::string name = std::filesystem::path(kBuild).filename().string();
+    for (const std::string& spelled : {link, kBuild + "/.", kBuild + "/../" + name,
+                                       std::filesystem::path(kBuild).parent_path().string() + "/./" + name})
+    {
+        SCOPED_TRACE(spelled);
+        ASSERT_EQ(Installation::Install(spelled, {}).Error, "");
+        StepOutcome outcome = Installation::Uninstall(kBuild, {});
+        ASSERT_EQ(outcome.Error, "");
+        EXPECT_EQ(DriverKeyText(u"SoftwarePath"), "(missing)");
+        EXPECT_EQ(ReadText(Tesslink::kDriverKeyPath, u"SoftwarePath", /*otherView*/ true), "(missing)");
+        EXPECT_EQ(ReadText(kReplacerCandidates, kPedalId), "(missing)");
+        EXPECT_EQ(AsioClassLibrary(), "");
+    }
 }
 
 TEST_F(InstallationStep, RefusesAFolderThatHoldsNoInstallationOrThatItsReadersCannotName)

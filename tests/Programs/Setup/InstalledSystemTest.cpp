@@ -9,6 +9,7 @@
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
+#include "tests/support/MemberAccount.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
@@ -17,13 +18,18 @@
 
 #include <chrono>
 #include <algorithm>
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <future>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -174,12 +180,13 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     ProgramResult installed = Setup("install");
     ASSERT_EQ(installed.ExitCode, 0) << installed.Errors;
 
-    // One public key, root's and writable by nobody else.
+    // One public key, root's and writable by nobody else, beside the list of its signatures and the
+    // lock of the steps that change them.
     const std::string keys = TestSupport::MachineRoot() + "/trusted-keys";
-    std::vector<std::string> entries;
+    std::set<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(keys))
-        entries.push_back(entry.path().filename());
-    EXPECT_EQ(entries, std::vector<std::string>{"installation.pub"});
+        entries.insert(entry.path().filename());
+    EXPECT_EQ(entries, (std::set<std::string>{"installation.lock", "installation.pub", "installation.signatures"}));
     struct stat folder;
     ASSERT_EQ(stat(keys.c_str(), &folder), 0);
     EXPECT_EQ(folder.st_uid, 0u);
@@ -218,6 +225,73 @@ TEST_F(InstalledSystem, SignsTheCheckedProgramsWithAKeyOfItsOwnAndKeepsOnlyThePu
     EXPECT_EQ(removed.ExitCode, 0) << removed.Errors;
     for (const std::string& signature : signatures)
         EXPECT_FALSE(std::filesystem::exists(signature)) << signature;
+}
+
+// A lock a member of the access group holds on `path`, which it may read (opened for reading,
+// locked exclusively), until the object goes.
+class MembersLock
+{
+public:
+    explicit MembersLock(const std::string& path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        mPid = fork();
+        if (mPid == 0)
+        {
+            close(ready[0]);
+            int file = TestSupport::BecomeMember() ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            if (file < 0 || flock(file, LOCK_EX) != 0 || write(ready[1], "l", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        pollfd answer{ready[0], POLLIN, 0};
+        char locked = 0;
+        mHeld = mPid > 0 && poll(&answer, 1, 10000) == 1 && read(ready[0], &locked, 1) == 1;
+        close(ready[0]);
+    }
+    ~MembersLock()
+    {
+        if (mPid > 0)
+        {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    MembersLock(const MembersLock&) = delete;
+    MembersLock& operator=(const MembersLock&) = delete;
+    bool Held() const { return mHeld; }
+
+private:
+    pid_t mPid = -1;
+    bool mHeld = false;
+};
+
+// What the access group's members may read of the trusted keys (the folder, the list of the
+// signatures) they may also lock: a lock of theirs there keeps no set-up or uninstallation of
+// root's waiting.
+TEST_F(InstalledSystem, AMembersLockOnTheTrustedKeysKeepsNoStepWaiting)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(Setup("install").ExitCode, 0);
+    ASSERT_EQ(chmod(TestSupport::MachineRoot().c_str(), 0755), 0);
+    const std::string keys = TestSupport::MachineRoot() + "/trusted-keys";
+    for (const std::string& locked : {keys, keys + "/installation.signatures"})
+    {
+        SCOPED_TRACE(locked);
+        MembersLock lock(locked);
+        ASSERT_TRUE(lock.Held());
+        for (const char* step : {"uninstall", "install"})
+        {
+            ProgramResult ran =
+                RunProgram("/usr/bin/timeout", {"20", prefix + "/bin/tolvar-setup", step, "--prefix", prefix});
+            EXPECT_EQ(ran.ExitCode, 0) << step << ": " << ran.Errors;
+        }
+    }
 }
 
 // The skin source tree a skin author copies to open the skin editor on: the checkout's, file

@@ -3,6 +3,7 @@
 // installation step, systemd's and debhelper's helpers) are stand-ins that write down their
 // calls, so that nothing of this machine's own installation or services is touched.
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -19,8 +20,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The installed system's own folders that a purge takes: the machine root and the run folder.
-const std::vector<std::string> kInstalledFolders = {"/var/lib/tolvar", "/run/tolvar"};
+// The installed system's own folders that a purge takes: the machine root, the run folder, and
+// the installation folder, once the package's files are gone from it, with the signatures
+// installation steps left there.
+const std::vector<std::string> kInstalledFolders = {"/var/lib/tolvar", "/run/tolvar", "/usr/lib/tolvar"};
 
 // The maintainer script `name` with each installed folder replaced by the same path below
 // `scratch`; empty unless each is named exactly once.
@@ -41,7 +44,8 @@ std::string ScriptFor(const std::string& name, const fs::path& scratch)
 }
 
 // Stand-ins for the programs the scripts call, first in PATH while the object lives; each
-// writes its name and arguments as one line of Calls().
+// writes its name and arguments as one line of Calls(), and exits with TOLVAR_STAND_IN_STATUS (0
+// when it is not set).
 class StandIns
 {
 public:
@@ -52,7 +56,7 @@ public:
         {
             const fs::path file = folder / "bin" / program;
             std::ofstream(file) << "#!/bin/sh\necho \"" << program << " $*\" >> '" << (folder / "calls").string()
-                                << "'\n";
+                                << "'\nexit ${TOLVAR_STAND_IN_STATUS:-0}\n";
             fs::permissions(file, fs::perms::owner_all);
         }
         setenv("PATH", ((folder / "bin").string() + ":" + mPath).c_str(), 1);
@@ -81,7 +85,7 @@ protected:
     TestSupport::CaseMachineRoot caseRoot;
 };
 
-TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndTheRunFolderAndNothingTheyLinkTo)
+TEST_F(MaintainerScripts, APurgeTakesTheMachineRootTheRunFolderAndTheStepsSignaturesAndNothingTheyLinkTo)
 {
     const fs::path scratch = caseRoot.Path();
     StandIns standIns(scratch / "stand-ins");
@@ -90,15 +94,21 @@ TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndTheRunFolderAndNothingThey
     ASSERT_FALSE(script.empty()) << "the postrm names each of its folders once";
     const fs::path scriptFile = scratch / "postrm";
     std::ofstream(scriptFile) << script;
+    // What installation steps leave beside the programs: signatures of each form, and the staged
+    // file of a write killed halfway.
+    const char* const signatures[] = {"Tesshub.sig", "Tesshub.0123456789abcdef.sig", "Tessmend.fedcba9876543210.sig",
+                                      "Tesshub.0123456789abcdef.sig.Ab12Cd"};
+    const fs::path installation = scratch / "usr/lib/tolvar";
 
     struct
     {
         const char* Action;
-        const char* Planted; // "folder", "link" (to a folder elsewhere) or "nothing"
+        const char* Planted; // "folder", "link" (to a folder elsewhere), "nothing", or "another file"
+                             // (beside the signatures in the installation folder)
         bool Kept;
     } cases[] = {
-        {"remove", "folder", true}, {"upgrade", "folder", true}, {"purge", "folder", false},
-        {"purge", "link", false},   {"purge", "nothing", false},
+        {"remove", "folder", true},       {"upgrade", "folder", true}, {"purge", "folder", false},
+        {"purge", "another file", false}, {"purge", "link", false},    {"purge", "nothing", false},
     };
     for (const auto& step : cases)
     {
@@ -106,19 +116,30 @@ TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndTheRunFolderAndNothingThey
         fs::remove_all(elsewhere);
         fs::create_directories(elsewhere);
         std::ofstream(elsewhere / "kept") << "not the package's";
+        std::ofstream(elsewhere / signatures[1]) << "not the package's";
         const std::string planted = step.Planted;
         for (const std::string& installed : kInstalledFolders)
         {
             const fs::path folder = scratch / installed.substr(1);
             fs::remove_all(folder);
             fs::create_directories(folder.parent_path());
-            if (planted == "folder")
+            if (planted == "link")
+                fs::create_directory_symlink(elsewhere, folder);
+            else if (planted == "nothing")
+                continue;
+            else if (folder == installation)
+            {
+                fs::create_directories(folder);
+                for (const char* signature : signatures)
+                    std::ofstream(folder / signature) << "signature";
+                if (planted == "another file")
+                    std::ofstream(folder / "notes") << "not the step's";
+            }
+            else
             {
                 fs::create_directories(folder / "devices");
                 std::ofstream(folder / "registry.db") << "store";
             }
-            else if (planted == "link")
-                fs::create_directory_symlink(elsewhere, folder);
         }
 
         TestSupport::ProgramResult ran = TestSupport::RunProgram("/bin/sh", {scriptFile.string(), step.Action});
@@ -126,13 +147,20 @@ TEST_F(MaintainerScripts, APurgeTakesTheMachineRootAndTheRunFolderAndNothingThey
         for (const std::string& installed : kInstalledFolders)
         {
             const fs::path folder = scratch / installed.substr(1);
-            if (step.Kept)
+            if (folder == installation && planted == "link")
+                EXPECT_TRUE(fs::is_symlink(folder)) << "a link in the installation folder's place is not followed";
+            else if (folder == installation && planted == "another file")
+                EXPECT_EQ(TestSupport::FolderContents(folder).size(), 1u) << "only the signatures go";
+            else if (step.Kept && folder == installation)
+                EXPECT_EQ(TestSupport::FolderContents(folder).size(), std::size(signatures));
+            else if (step.Kept)
                 EXPECT_TRUE(fs::exists(folder / "registry.db") && fs::is_directory(folder / "devices")) << installed;
             else
                 EXPECT_FALSE(fs::exists(fs::symlink_status(folder)))
                     << installed << ": the folder (or the link) is gone";
         }
-        EXPECT_TRUE(fs::exists(elsewhere / "kept")) << "what a link pointed at is untouched";
+        EXPECT_TRUE(fs::exists(elsewhere / "kept") && fs::exists(elsewhere / signatures[1]))
+            << "what a link pointed at is untouched";
     }
 }
 
@@ -197,6 +225,31 @@ TEST_F(MaintainerScripts, EnableStartStopAndTakeAwayTheServiceUnit)
         TestSupport::ProgramResult ran = TestSupport::RunProgram("/bin/sh", arguments);
         EXPECT_EQ(ran.ExitCode, 0) << ran.Errors;
         EXPECT_EQ(standIns.Calls(), step.Calls);
+    }
+}
+
+// A remove goes on where the machine root is set up for another installation (the step refuses
+// with 3 and changes nothing), and stops where the step failed.
+TEST_F(MaintainerScripts, ARemoveGoesOnOverAMachineRootOfAnotherInstallationOnly)
+{
+    StandIns standIns(std::filesystem::path(caseRoot.Path()) / "stand-ins");
+    const fs::path scriptFile = fs::path(caseRoot.Path()) / "prerm";
+    std::ifstream in(TestSupport::SourcePath("cmake/debian/prerm"));
+    std::stringstream text;
+    text << in.rdbuf();
+    // Where no systemd runs, whatever this machine's.
+    std::string script = text.str();
+    for (size_t at; (at = script.find("/run/systemd/system")) != std::string::npos;)
+        script.replace(at, 19, caseRoot.Path() + "/no-systemd");
+    std::ofstream(scriptFile) << script;
+    for (const auto& [status, removed] : {std::pair{"0", true}, std::pair{"3", true}, std::pair{"1", false}})
+    {
+        SCOPED_TRACE(std::string("the step's exit status ") + status);
+        setenv("TOLVAR_STAND_IN_STATUS", status, 1);
+        TestSupport::ProgramResult ran = TestSupport::RunProgram("/bin/sh", {scriptFile.string(), "remove"});
+        unsetenv("TOLVAR_STAND_IN_STATUS");
+        EXPECT_EQ(ran.ExitCode == 0, removed) << ran.Errors;
+        EXPECT_EQ(standIns.Calls(), "tolvar-setup uninstall\n");
     }
 }
 }

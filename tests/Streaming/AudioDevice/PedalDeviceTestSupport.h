@@ -16,10 +16,10 @@
 class PedalDeviceTest : public UsbDriverTest
 {
 protected:
-    // Plugs a pedal that `setup` configured beforehand and starts the device on it.
-    void PlugAndStart(const std::function<void(SimulatedPedal&)>& setup = {})
+    // Plugs a pedal of `kind` that `setup` configured beforehand and starts the device on it.
+    void PlugAndStart(const std::function<void(SimulatedPedal&)>& setup = {}, const PedalIdentity& kind = {})
     {
-        owned = std::make_unique<SimulatedPedal>();
+        owned = std::make_unique<SimulatedPedal>(kind);
         pedal = owned.get();
         if (setup)
             setup(*pedal);

@@ -147,9 +147,11 @@ TEST_F(AudioEngineTest, RateChangesOnlyForTheLayoutInForceAndAnotherValidIndex)
     EXPECT_EQ(owner.log.Take(), Calls{});
     EXPECT_EQ(client.log.Take(), Calls{});
 
-    // With streaming wanted, the change stops and restarts it around the owner's work.
+    // With streaming wanted (the owner streams), the change stops and restarts it around the
+    // owner's work.
     client.streaming = false;
     engine->SetEnabled(true);
+    owner.streaming = true;
     owner.log.Take();
     EXPECT_EQ(engine->SetRate(&layoutId, 2), 88200u);
     EXPECT_EQ(owner.log.Take(), (Calls{"SetStreaming 0", "SetSampleRate 0 2", "SetStreaming 1"}));
@@ -158,6 +160,18 @@ TEST_F(AudioEngineTest, RateChangesOnlyForTheLayoutInForceAndAnotherValidIndex)
     owner.sampleRateResult = STATUS_UNSUCCESSFUL;
     EXPECT_EQ(engine->SetRate(&layoutId, 0), 88200u) << "the device refused";
     EXPECT_EQ(client.log.Take(), Calls{});
+
+    // With nothing streaming, the owner makes its change before the engine takes the rate, once:
+    // a rate the device refuses leaves the engine's.
+    engine->SetEnabled(false);
+    owner.streaming = false;
+    owner.log.Take();
+    EXPECT_EQ(engine->SetRate(&layoutId, 1), 88200u) << "the device refused";
+    EXPECT_EQ(owner.log.Take(), (Calls{"SetSampleRate 0 1"}));
+    owner.sampleRateResult = S_OK;
+    EXPECT_EQ(engine->SetRate(&layoutId, 1), 48000u);
+    EXPECT_EQ(owner.log.Take(), (Calls{"SetSampleRate 0 1"}));
+    EXPECT_EQ(client.log.Take(), (Calls{"RateChanged 0 48000"}));
 }
 
 TEST_F(AudioEngineTest, RunStateAsksTheOwnerForTheStreams)

@@ -93,7 +93,10 @@ TEST_F(TransportTest, FullSpeedAndClockSelectorVariants)
     ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
     EXPECT_FALSE(transport->IsHighSpeed());
     EXPECT_EQ(transport->MaxPacketsPerUrb(), 2u);
-    EXPECT_EQ(transport->ClockSourceId(), 0u) << "the clock entities are looked for at high speed only";
+    EXPECT_EQ(transport->ClockSourceId(), Pedal::kClockSourceId) << "the clock entities are found at full speed too";
+    EXPECT_EQ(transport->ClockSelectorId(), Pedal::kClockSelectorId);
+    ASSERT_EQ(transport->SetSampleRate(96000, /*force*/ false), STATUS_SUCCESS);
+    EXPECT_EQ(pedal->Status().SampleRate, 96000u) << "the rate recorded is the one the pedal took";
     EXPECT_EQ(StreamsByEndpoint(transport)[Pedal::kCaptureEndpoint]->Info.PacketsPerMs, 1u);
     Unplug();
 
@@ -156,21 +159,72 @@ TEST_F(TransportTest, SampleRateRangesAndTheClock)
     EXPECT_EQ(passive, bus->CurrentFrame());
 }
 
-TEST_F(TransportTest, AFixedClockIsNotWrittenButItsRateIsRecorded)
+// What the transport records of a rate is what the device runs: a fixed clock is not written
+// and takes its own rate only, and a device without a clock source entity takes none.
+TEST_F(TransportTest, ARateIsRecordedOnlyWhereTheDevicesClockRunsAtIt)
 {
-    // A UAC2 control interface whose clock source is internal and fixed.
-    DescriptorDevice* device =
-        Plug(std::make_unique<DescriptorDevice>(ConfigurationBuilder()
-                                                    .Interface(0, 0, 0, 1, 1, 0x20)
-                                                    .Raw({9, 0x24, 0x01, 0x00, 0x02, 0x08, 17, 0, 0})
-                                                    .Raw({8, 0x24, 0x0A, 9, 0x01, 0x01, 0, 0})
-                                                    .Build()));
+    PedalIdentity fixed;
+    fixed.Faults.Clock = PedalClock::Fixed;
+    PlugPedal(fixed);
     ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
-    EXPECT_EQ(transport->ClockSourceId(), 9u);
     EXPECT_TRUE(transport->IsClockFixed());
-    EXPECT_EQ(transport->SetSampleRate(48000, /*force*/ true), STATUS_SUCCESS);
+    EXPECT_EQ(transport->SetSampleRate(48000, /*force*/ true), STATUS_SUCCESS) << "the rate it runs at";
     EXPECT_EQ(transport->NominalRate(), 48000u);
-    EXPECT_TRUE(device->ClassRequests().empty());
+    EXPECT_EQ(transport->SetSampleRate(96000, /*force*/ false), STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(transport->NominalRate(), 48000u);
+    EXPECT_EQ(pedal->Status().SampleRate, 48000u);
+    Unplug();
+
+    for (int block : {-1, 0})
+    {
+        PedalIdentity clockless;
+        clockless.Faults.Clock = block < 0 ? PedalClock::None : PedalClock::Programmable;
+        clockless.Faults.ControlBlock = block; // an AudioControl block of no bytes hides the clock
+        PlugPedal(clockless);
+        ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
+        EXPECT_EQ(transport->ClockSourceId(), 0u);
+        EXPECT_EQ(transport->SetSampleRate(96000, /*force*/ true), STATUS_NOT_SUPPORTED) << "block " << block;
+        EXPECT_EQ(transport->NominalRate(), 0u);
+        EXPECT_EQ(pedal->Status().SampleRate, 48000u);
+        Unplug();
+    }
+}
+
+// An endpoint whose packets cannot carry a millisecond of a rate, as the frames its format
+// makes of them, is refused that rate, and streams do not start at it.
+TEST_F(TransportTest, ARateTheStreamsCannotCarryIsRefused)
+{
+    struct Case
+    {
+        int PacketBytes, Channels, SubslotBytes;
+        ULONG HighestRate; // carried; 0: none
+    };
+    const Case cases[] = {
+        {-1, -1, -1, 96000}, {64, -1, -1, 48000}, {0, -1, -1, 0}, {8, -1, -1, 0},
+        {-1, 255, -1, 0},    {-1, -1, 255, 0},    {-1, -1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        PedalIdentity identity;
+        identity.Faults.PacketBytes = c.PacketBytes;
+        identity.Faults.Channels = c.Channels;
+        identity.Faults.SubslotBytes = c.SubslotBytes;
+        PlugPedal(identity);
+        ASSERT_EQ(OpenTransport(), STATUS_SUCCESS);
+        for (ULONG rate : {44100u, 48000u, 88200u, 96000u})
+        {
+            const bool carried = rate <= c.HighestRate;
+            EXPECT_EQ(transport->CarriesRate(rate), carried) << c.PacketBytes << " " << c.Channels << " " << rate;
+            EXPECT_EQ(transport->SetSampleRate(rate, /*force*/ true), carried ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED);
+        }
+        if (!c.HighestRate)
+        {
+            IsochCallbacks callbacks{};
+            EXPECT_EQ(transport->StartStreams(callbacks, 170), STATUS_NOT_SUPPORTED);
+            EXPECT_FALSE(transport->StreamsRunning());
+        }
+        Unplug();
+    }
 }
 
 TEST_F(TransportTest, AShortDescriptorAnswerIsAskedAgainUpToElevenTimes)

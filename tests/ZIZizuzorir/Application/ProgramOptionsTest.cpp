@@ -107,7 +107,8 @@ TEST(ProgramOptions, TheEditSkinOptionIsAnArgumentOfItsOwnInAnyCase)
 
 TEST(ProgramOptions, OnlyTypesTheProgramDrawsWithAreUsed)
 {
-    for (auto [stored, used] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 2}, std::pair{7, 1}, std::pair{-1, 1},
+    // 2 names the Direct3D 9 back-end, which draws nothing.
+    for (auto [stored, used] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 1}, std::pair{7, 1}, std::pair{-1, 1},
                                 std::pair{INT32_MIN, 1}})
         EXPECT_EQ(VX::SupportedRendererType(stored), used) << stored;
 }

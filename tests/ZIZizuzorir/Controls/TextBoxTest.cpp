@@ -102,6 +102,35 @@ TEST_F(TextBoxTest, TypingInsertsAtTheCaretUpToTheMaximumLength)
     EXPECT_EQ(box->GetSelectionLength(), 0);
 }
 
+// A character past U+FFFF is two UTF-16 units: the caret steps over it whole, and Backspace,
+// Delete and a selection by keys take it whole, never half a pair.
+TEST_F(TextBoxTest, TheCaretStepsOverACharacterPastUFFFFWhole)
+{
+    ASSERT_TRUE(ShowBox());
+    const StringW text(u"a\U0001F600b");
+    box->SetText(text);
+    Key(kEnd);
+    Key(kLeft);
+    EXPECT_EQ(box->GetCaret(), 3);
+    Key(kLeft);
+    EXPECT_EQ(box->GetCaret(), 1);
+    Key(kRight);
+    EXPECT_EQ(box->GetCaret(), 3);
+    Key(kBack);
+    EXPECT_EQ(box->GetText(), StringW(u"ab"));
+    EXPECT_EQ(box->GetCaret(), 1);
+    box->SetText(text);
+    Key(kHome);
+    Key(kRight);
+    Key(kDelete);
+    EXPECT_EQ(box->GetText(), StringW(u"ab"));
+    box->SetText(text);
+    Key(kHome);
+    Key(kRight);
+    Key(kRight, KeyModifierFlags::kShift);
+    EXPECT_EQ(box->GetSelectionLength(), 2);
+}
+
 TEST_F(TextBoxTest, TheFilterSwallowsWhatItRefuses)
 {
     ASSERT_TRUE(ShowBox());

@@ -82,7 +82,8 @@ XvfbServer::XvfbServer(const DisplayOptions& options) : mOptions(options)
         ADD_FAILURE() << "no pipe for Xvfb's display number";
         return;
     }
-    std::string screen = std::to_string(options.Width) + "x" + std::to_string(options.Height) + "x24";
+    std::string screen =
+        std::to_string(options.Width) + "x" + std::to_string(options.Height) + "x" + std::to_string(options.Depth);
     std::string dpi = std::to_string(options.DotsPerInch);
     std::string reportFd = std::to_string(report[1]);
     pid_t parent = getpid();
@@ -103,7 +104,8 @@ XvfbServer::XvfbServer(const DisplayOptions& options) : mOptions(options)
         }
         execlp("Xvfb", "Xvfb", "-displayfd", reportFd.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpi.c_str(),
                "-nolisten", "tcp", "-noreset", "-r", "-ardelay", "3600000", "-auth", mAuthorityFile.c_str(),
-               options.Glx ? "+extension" : "-extension", "GLX", static_cast<char*>(nullptr));
+               options.Glx ? "+extension" : "-extension", "GLX", options.IndirectGlx ? "+iglx" : "-iglx",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(report[1]);
@@ -144,7 +146,8 @@ namespace
 {
 bool SameOptions(const DisplayOptions& a, const DisplayOptions& b)
 {
-    return a.Width == b.Width && a.Height == b.Height && a.DotsPerInch == b.DotsPerInch && a.Glx == b.Glx;
+    return a.Width == b.Width && a.Height == b.Height && a.DotsPerInch == b.DotsPerInch && a.Glx == b.Glx &&
+           a.Depth == b.Depth && a.IndirectGlx == b.IndirectGlx;
 }
 
 // A case that runs after another finds the display as a fresh server has it: a case's real

@@ -16,6 +16,10 @@ struct DisplayOptions
     int Height = 1024;
     int DotsPerInch = 96;
     bool Glx = false; // the OpenGL extension, only for the tests that draw with OpenGL
+    int Depth = 24;   // 8 gives a colour map, 16 and 30 channels of 5-6-5 and 10 bits
+    // With GLX: contexts that the server renders (indirect ones) are allowed, as a server
+    // started with +iglx allows them; a client asks for them with LIBGL_ALWAYS_INDIRECT=1.
+    bool IndirectGlx = false;
 };
 
 class XvfbServer

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -23,7 +24,8 @@ constexpr int kReplyLimitMs = 30000;
 constexpr int kStopLimitMs = 30000;
 }
 
-DeviceHostProcess::DeviceHostProcess(const std::string& program, std::vector<std::string> arguments)
+DeviceHostProcess::DeviceHostProcess(const std::string& program, std::vector<std::string> arguments,
+                                     const std::string& errorFile)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -32,6 +34,9 @@ DeviceHostProcess::DeviceHostProcess(const std::string& program, std::vector<std
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (auto& argument : arguments)

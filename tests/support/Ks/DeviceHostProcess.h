@@ -10,8 +10,10 @@ namespace TestSupport
 class DeviceHostProcess
 {
 public:
-    // Starts `program` (tolvar-devhost) with `arguments`, its output on a pipe.
-    DeviceHostProcess(const std::string& program, std::vector<std::string> arguments);
+    // Starts `program` (tolvar-devhost) with `arguments`, its output on a pipe; its error
+    // output (the driver's log) goes to the file `errorFile` when one is named.
+    DeviceHostProcess(const std::string& program, std::vector<std::string> arguments,
+                      const std::string& errorFile = "");
     // Terminates the host when it still runs, and fails the test unless it then ended cleanly
     // with no pool left: a test that lets the host go at its end checks what one that calls
     // Terminate checks.

@@ -120,10 +120,14 @@ int32_t LApplication::ReadRendererType()
     {
         int32_t stored = VX::kRendererGdiPlus;
         GetSettings()->GetInt(GetSettingsFile(0), kRendererTypeKey, VX::kRendererGdiPlus, stored);
+        // The setting stays as it is: it is shared by every user of the machine, who may start
+        // the panel on a display that has what it asks for.
         rendererType = VX::SupportedRendererType(stored);
-        if (rendererType == VX::kRendererOpenGL && !VX::LGLRenderer::IsAvailable())
+        if (rendererType != stored)
+            DebugOutput::Stream() << "RendererType " << stored << " names no renderer that draws here: the panel draws "
+                                  << "with GDI+" << std::endl;
+        else if (rendererType == VX::kRendererOpenGL && !VX::LGLRenderer::IsAvailable())
         {
-            // The setting stays: the same user may start the panel on a display that has it.
             DebugOutput::Stream() << "OpenGL is not available on this display: the panel draws with GDI+" << std::endl;
             rendererType = VX::kRendererGdiPlus;
         }

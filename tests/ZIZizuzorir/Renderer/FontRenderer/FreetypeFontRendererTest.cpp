@@ -124,6 +124,35 @@ TEST_F(FreetypeFontRendererTest, AMissingCharacterIsSkippedAndTheNextGlyphTakesI
     EXPECT_EQ(mGlyphs->mGlyphs[1].mPenX, expectedX);
 }
 
+// A character past U+FFFF is two UTF-16 units and one glyph: U+1F600 (a face) and U+1D5A0 (a
+// sans-serif mathematical A) are in DejaVu Sans. Each is handed on once, by its code point, at
+// the index of its first unit, and takes room; a unit of no pair stands for U+FFFD.
+TEST_F(FreetypeFontRendererTest, ACharacterPastUFFFFIsOneGlyphOfItsCodePoint)
+{
+    VX::RCPtr<VX::LFreetypeFontRenderer> renderer = MakeRenderer(mGlyphs);
+    const std::u16string text = u"a\U0001F600b\U0001D5A0\xD800"
+                                u"c";
+    EXPECT_EQ(renderer->RenderString(text.c_str(), DejaVu(12), mGlyphs, 0, 0, VX::LGlyphProcessor::RunDraw),
+              int32_t(text.size()));
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, u'a'},    {1, 0x1F600}, {3, u'b'},
+                                                               {4, 0x1D5A0}, {6, 0xFFFD},  {7, u'c'}};
+    ASSERT_EQ(mGlyphs->mGlyphs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(mGlyphs->mGlyphs[i].mIndex, expected[i].first) << i;
+        EXPECT_EQ(mGlyphs->mGlyphs[i].mCharCode, expected[i].second) << i;
+        EXPECT_NE(mGlyphs->mGlyphs[i].mGlyphIndex, 0u) << i;
+        if (i > 0)
+        {
+            EXPECT_LT(mGlyphs->mGlyphs[i - 1].mPenX, mGlyphs->mGlyphs[i].mPenX) << i;
+        }
+    }
+    // Measured the same way: wider than the text without them by at least the face's advance.
+    const float with = renderer->MeasureText(u"a\U0001F600b", DejaVu(12)).width;
+    const float without = renderer->MeasureText(u"ab", DejaVu(12)).width;
+    EXPECT_GT(with, without + 8);
+}
+
 TEST_F(FreetypeFontRendererTest, ASecondRenderOfTheSameStringLoadsNoGlyph)
 {
     VX::RCPtr<VX::LFreetypeFontRenderer> renderer = MakeRenderer(mGlyphs);

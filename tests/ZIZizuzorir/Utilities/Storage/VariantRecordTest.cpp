@@ -86,6 +86,8 @@ TEST(VariantRecordTest, EveryTypeSurvivesTheRoundTrip)
         [](Variant& v) { v.SetInt64(INT64_MIN); },
         [](Variant& v) { v.SetUInt64(UINT64_MAX); },
         [](Variant& v) { v.SetBytes("\x00\x01\x02", 3); },
+        // Written as a record without a payload, which must read back as what was written.
+        [](Variant& v) { v.SetBytes(nullptr, 0); },
         [](Variant& v) { v.SetString("caf\xC3\xA9"); },
         [](Variant& v) { v.SetString(""); },
         [](Variant& v) {
@@ -142,7 +144,6 @@ TEST(VariantRecordTest, MalformedRecordsFailCleanly)
         {"int32 without payload", Record(12, 1, 6), 12, false},
         {"int32 of one byte", Record(13, 1, 6, {1}), 13, true},
         {"double of four bytes", Record(16, 1, 9, {0, 0, 0, 0}), 16, true},
-        {"bytes without payload", Record(12, 1, 14), 12, false},
     };
     for (const Case& c : cases)
     {
