@@ -15,17 +15,15 @@
 #include "Tesslink/Common/PipeProtocol.h"
 #include "ZIZizuzorir/System/OwnedHandle.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
+#include "tests/support/FuzzHelperThread.h"
 #include "tests/support/FuzzInput.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,49 +33,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kConnectingGets[] = {-3, -4, -9, -10, -8};
 constexpr int64_t kClientId = 42;
-
-// The harness's one thread for the device's Connect, which waits on what this thread serves.
-class Helper
-{
-public:
-    static Helper& Instance()
-    {
-        static Helper* helper = new Helper; // left running: the process ends with it waiting
-        return *helper;
-    }
-
-    std::future<void> Run(std::function<void()> job)
-    {
-        std::packaged_task<void()> task(std::move(job));
-        std::future<void> done = task.get_future();
-        {
-            std::lock_guard<std::mutex> hold(mLock);
-            mJobs.push_back(std::move(task));
-        }
-        mWake.notify_one();
-        return done;
-    }
-
-private:
-    Helper()
-    {
-        std::thread([this] {
-            for (;;)
-            {
-                std::unique_lock<std::mutex> hold(mLock);
-                mWake.wait(hold, [this] { return !mJobs.empty(); });
-                std::packaged_task<void()> task = std::move(mJobs.front());
-                mJobs.pop_front();
-                hold.unlock();
-                task();
-            }
-        }).detach();
-    }
-
-    std::mutex mLock;
-    std::condition_variable mWake;
-    std::deque<std::packaged_task<void()>> mJobs;
-};
 
 struct Setup
 {
@@ -199,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     VX::RCPtr<LDeviceLocal> device(new LDeviceLocal(setup.identifier));
     std::atomic<size_t> delivered{0};
-    std::future<void> connecting = Helper::Instance().Run([&] { device->Connect(&Delivered, &delivered); });
+    std::future<void> connecting =
+        TestSupport::FuzzHelperThread::Instance().Run([&] { device->Connect(&Delivered, &delivered); });
     if (AwaitClient(request.Get(), connecting) && AwaitClient(notification.Get(), connecting))
     {
         for (int32_t code : kConnectingGets)
