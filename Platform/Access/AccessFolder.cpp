@@ -6,6 +6,7 @@
 // that someone else could have put, every step is relative to a descriptor already checked, and
 // only regular files are written.
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Access/ForeignMachineRoot.h"
 #include "Platform/Core/FileDescriptor.h"
 #include "Platform/Core/MachineRoot.h"
 
@@ -22,6 +23,8 @@ namespace
 {
 constexpr mode_t kMachineMode = 03750;
 constexpr mode_t kSharedMode = 03770;
+// How often a folder that someone keeps exchanging for another is taken back before giving up.
+constexpr int kTakeAttempts = 8;
 
 mode_t ModeOf(FolderUse use)
 {
@@ -144,6 +147,14 @@ bool TakeFolder(int fd, const struct stat& info, const gid_t* group, mode_t mode
     return true;
 }
 
+// Whether the entry `name` of `parent` is the folder of status `taken`, not a link to it.
+bool StandsAt(int parent, const std::string& name, const struct stat& taken)
+{
+    struct stat info;
+    return fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == taken.st_dev &&
+           info.st_ino == taken.st_ino;
+}
+
 // A path as the walk below spells it: its steps joined by one "/", "." and empty ones left out.
 std::string Spelled(const std::string& folder)
 {
@@ -179,6 +190,19 @@ int OpenAccessFolder(const std::string& folder, std::string* error, FolderUse us
         *error = "no folder named";
         return -1;
     }
+    // Below the machine root every folder must have been made by root (or the machine root's
+    // owner, or the caller), whatever its parent now lets others do: the parent may have let
+    // them before.
+    const std::string machineRoot = Spelled(MachineRoot()) + "/";
+    if ((Spelled(folder) + "/").compare(0, machineRoot.size(), machineRoot) == 0)
+    {
+        std::string foreign = ForeignMachineRootFault();
+        if (!foreign.empty())
+        {
+            *error = foreign;
+            return -1;
+        }
+    }
     gid_t gid;
     const gid_t* group = AccessGroupId(&gid) ? &gid : nullptr;
     bool absolute = folder[0] == '/';
@@ -190,10 +214,6 @@ int OpenAccessFolder(const std::string& folder, std::string* error, FolderUse us
         return -1;
     }
     std::string path = absolute ? "" : ".";
-    // Below the machine root every folder must have been made by root (or the machine root's
-    // owner, or the caller), whatever its parent now lets others do: the parent may have let
-    // them before.
-    const std::string machineRoot = Spelled(MachineRoot()) + "/";
     for (size_t from = 0; from < folder.size();)
     {
         size_t to = folder.find('/', from);
@@ -207,23 +227,38 @@ int OpenAccessFolder(const std::string& folder, std::string* error, FolderUse us
         bool last = folder.find_first_not_of("/.", from) == std::string::npos;
         mode_t mode = last ? ModeOf(use) : kMachineMode;
         bool othersChange = !OnlyOwnerChanges(info);
-        FileDescriptor next{OpenStep(current.Get(), info, name, group, mode, path, error)};
-        if (next.Get() < 0 && last && use == FolderUse::Shared && othersChange && CallerOwnsMachineRoot() &&
-            StandsOtherThanFolder(current.Get(), name))
-            next = FileDescriptor{TakeName(current.Get(), path, name, group, mode, error)};
-        if (next.Get() < 0)
-            return -1;
+        FileDescriptor next;
         struct stat nextInfo;
-        if (fstat(next.Get(), &nextInfo) != 0 || !S_ISDIR(nextInfo.st_mode))
+        for (int attempt = 0;; ++attempt)
         {
-            *error = path + " is not a folder";
-            return -1;
+            next = FileDescriptor{OpenStep(current.Get(), info, name, group, mode, path, error)};
+            if (next.Get() < 0 && last && use == FolderUse::Shared && othersChange && CallerOwnsMachineRoot() &&
+                StandsOtherThanFolder(current.Get(), name))
+                next = FileDescriptor{TakeName(current.Get(), path, name, group, mode, error)};
+            if (next.Get() < 0)
+                return -1;
+            if (fstat(next.Get(), &nextInfo) != 0 || !S_ISDIR(nextInfo.st_mode))
+            {
+                *error = path + " is not a folder";
+                return -1;
+            }
+            bool inside = path.compare(0, machineRoot.size(), machineRoot) == 0;
+            bool someoneElses = !MadeByTrusted(nextInfo);
+            if ((othersChange || inside) && !TakeFolder(next.Get(), nextInfo, group, mode, path, error))
+                return -1;
+            if (fstat(next.Get(), &nextInfo) != 0)
+                return -1;
+            // Its maker could still move the folder while it was being taken back, and put another
+            // of its own at the name, which it would keep: what was taken must stand at the name.
+            // Once it does, the sticky bit keeps it there.
+            if (!someoneElses || !othersChange || StandsAt(current.Get(), name, nextInfo))
+                break;
+            if (attempt + 1 >= kTakeAttempts)
+            {
+                *error = path + " keeps being replaced while it is taken back";
+                return -1;
+            }
         }
-        bool inside = path.compare(0, machineRoot.size(), machineRoot) == 0;
-        if ((othersChange || inside) && !TakeFolder(next.Get(), nextInfo, group, mode, path, error))
-            return -1;
-        if (fstat(next.Get(), &nextInfo) != 0)
-            return -1;
         std::swap(current, next);
         info = nextInfo;
     }

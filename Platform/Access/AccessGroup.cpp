@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <grp.h>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,35 +23,54 @@ std::string AccessGroupName()
     return name && *name ? name : "audio";
 }
 
-bool AccessGroupId(gid_t* gid)
-{
-    char buffer[4096];
-    group entry;
-    group* found = nullptr;
-    if (getgrnam_r(AccessGroupName().c_str(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
-        return false;
-    *gid = found->gr_gid;
-    return true;
-}
-
 namespace
 {
-// Creates the folder and its missing parents, each new one with exactly `mode` (mkdir alone
-// lets the umask take rights away). Folders that exist keep their owner and mode. False with
-// errno set when one cannot be made.
-bool CreateFolders(const std::string& folder, mode_t mode)
+enum class Lookup
 {
-    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1))
+    Found,
+    Absent,
+    Failed,
+};
+
+// The group's id, looked up once a process: the group file is read at the first need, before a
+// flood of connections can have taken the descriptors it needs, and a group's id does not change
+// while a program runs. A lookup that failed (no descriptor or memory left) is tried again.
+Lookup LookUpAccessGroup(gid_t* gid)
+{
+    static std::mutex lock;
+    static std::string knownName;
+    static gid_t knownId = 0;
+    const std::string name = AccessGroupName();
+    std::lock_guard<std::mutex> guard(lock);
+    if (!knownName.empty() && knownName == name)
     {
-        std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), mode) == 0)
-            chmod(part.c_str(), mode);
-        else if (errno != EEXIST)
-            return false;
-        if (at == std::string::npos)
-            return true;
+        *gid = knownId;
+        return Lookup::Found;
     }
+    std::vector<char> buffer(4096);
+    group entry;
+    group* found = nullptr;
+    int error;
+    while ((error = getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error == 0 && !found)
+        return Lookup::Absent;
+    // The C library answers "not found" with ENOENT or ESRCH, as its passwd and group files allow.
+    if (error == ENOENT || error == ESRCH)
+        return Lookup::Absent;
+    if (error != 0)
+        return Lookup::Failed;
+    knownName = name;
+    knownId = found->gr_gid;
+    *gid = knownId;
+    return Lookup::Found;
 }
+}
+
+bool AccessGroupId(gid_t* gid)
+{
+    return LookUpAccessGroup(gid) == Lookup::Found;
 }
 
 namespace
@@ -90,25 +110,29 @@ bool EnsureUserFolder(const std::string& user, const std::string& rest)
 }
 }
 
-bool EnsurePrivateFolder(const std::string& folder)
+bool EnsurePrivateFolder(const std::string& folder, std::string* error)
 {
     std::string user, rest;
     if (BelowUsersFolder(folder, &user, &rest))
         return EnsureUserFolder(user, rest);
-    // Parents stay open to the other users; the folder itself is the user's alone.
-    size_t split = folder.rfind('/');
-    if (folder.empty() || (split != std::string::npos && split > 0 && !CreateFolders(folder.substr(0, split), 0755)))
+    std::string why;
+    FileDescriptor opened{OpenCallersFolder(folder, true, &why)};
+    if (!opened)
+    {
+        if (error)
+            *error = why;
+        errno = EACCES;
         return false;
-    struct stat info;
-    return (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && stat(folder.c_str(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+    }
+    return true;
 }
 
 bool EnsureOwnFolder(const std::string& folder, std::string* error)
 {
-    if (!EnsurePrivateFolder(folder))
+    std::string why;
+    if (!EnsurePrivateFolder(folder, &why))
     {
-        *error = "cannot make " + folder + ": " + std::strerror(errno);
+        *error = why.empty() ? "cannot make " + folder + ": " + std::strerror(errno) : why;
         return false;
     }
     struct stat info;
@@ -145,10 +169,13 @@ bool GetPeerGroups(int socket, std::vector<gid_t>& groups)
     return false;
 }
 
-// The supplementary groups of the process `pid`, as /proc reports them now.
-bool ProcessIsInGroup(pid_t pid, gid_t gid)
+// Whether the process `pid` is in the group `gid` by its supplementary groups, as /proc reports
+// them now; Unknown when its status cannot be read.
+Membership ProcessIsInGroup(pid_t pid, gid_t gid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status)
+        return Membership::Unknown;
     std::string line;
     while (std::getline(status, line))
     {
@@ -158,9 +185,10 @@ bool ProcessIsInGroup(pid_t pid, gid_t gid)
         unsigned long id;
         while (groups >> id)
             if (id == gid)
-                return true;
+                return Membership::Member;
+        return Membership::Outsider;
     }
-    return false;
+    return Membership::Unknown;
 }
 }
 
@@ -187,17 +215,30 @@ std::string UntrustedServerText(const PeerIdentity& peer)
     return "its server runs as uid " + std::to_string(peer.Uid) + ", neither root nor this account";
 }
 
-bool IsInAccessGroup(const PeerIdentity& peer)
+Membership AccessGroupMembership(const PeerIdentity& peer)
 {
     if (peer.Uid == 0)
-        return true;
+        return Membership::Member;
     gid_t gid;
-    if (!AccessGroupId(&gid))
-        return false;
+    switch (LookUpAccessGroup(&gid))
+    {
+    case Lookup::Absent:
+        return Membership::Outsider;
+    case Lookup::Failed:
+        return Membership::Unknown;
+    case Lookup::Found:
+        break;
+    }
     if (peer.Gid == gid)
-        return true;
+        return Membership::Member;
     if (peer.GroupsKnown)
-        return std::find(peer.Groups.begin(), peer.Groups.end(), gid) != peer.Groups.end();
+        return std::find(peer.Groups.begin(), peer.Groups.end(), gid) != peer.Groups.end() ? Membership::Member
+                                                                                           : Membership::Outsider;
     return ProcessIsInGroup(peer.Pid, gid);
+}
+
+bool IsInAccessGroup(const PeerIdentity& peer)
+{
+    return AccessGroupMembership(peer) == Membership::Member;
 }
 }

@@ -58,11 +58,21 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0);
 // Whether only root or the calling user can change what `fd` opened: it is theirs, and
 // writable neither by its group nor by others.
 bool OnlyOwnerChanges(int fd);
-// Creates a folder of the calling user's own (mode 0700; missing parents 0755). Below a machine
-// root (<root>/users/<uid>/...), users/ is the machine's shared folder and each user's folder
-// there must be that user's own: one that another account made in its place is refused, or,
-// for root, replaced.
-bool EnsurePrivateFolder(const std::string& folder);
+// Opens the folder `folder` (an absolute path the environment named: a user's state or runtime
+// folder) as a folder of the calling user's own: walked from "/" a step at a time, every folder
+// on the way root's or the caller's and writable by nobody else (or sticky, as /tmp is, where
+// nobody else moves the caller's entries), a link followed only where root or the caller made
+// it, and the folder itself the caller's, writable by nobody else. With `create`, missing levels
+// are made on the way (the caller's, 0755; the last 0700). A descriptor (O_DIRECTORY,
+// close-on-exec), or -1 with `error` naming the step at fault and why.
+int OpenCallersFolder(const std::string& folder, bool create, std::string* error);
+// Creates a folder of the calling user's own (mode 0700; missing parents 0755), walked as
+// OpenCallersFolder walks it: a folder of someone else's, or one reached through someone else's
+// folder or link, is refused (false, errno EACCES, `error` saying why when given). Below a
+// machine root (<root>/users/<uid>/...), users/ is the machine's shared folder and each user's
+// folder there must be that user's own: one that another account made in its place is refused,
+// or, for root, replaced.
+bool EnsurePrivateFolder(const std::string& folder, std::string* error = nullptr);
 // The same, and refused (false, `error` set) when the folder is not a folder of the calling
 // user's own that only that user may change: the place for the user's private sockets.
 bool EnsureOwnFolder(const std::string& folder, std::string* error);
@@ -90,8 +100,20 @@ bool GetPeerIdentity(int socket, PeerIdentity* peer);
 bool IsTrustedServer(const PeerIdentity& peer);
 // Why not, for messages: "its server runs as uid N, neither root nor this account".
 std::string UntrustedServerText(const PeerIdentity& peer);
-// The system's trust domain: root, and members of the access group (primary or supplementary).
-// Supplementary groups come from the connection where the kernel recorded them; else from the
-// peer process's status by its id, which is only as good as long as that id is not reused.
+// Whether a peer is in the system's trust domain: root, and members of the access group (primary
+// or supplementary). Supplementary groups come from the connection where the kernel recorded
+// them; else from the peer process's status by its id, which is only as good as long as that id
+// is not reused. Unknown when what tells could not be read (the group file or the peer's status,
+// with no descriptor or memory left): an error to answer as one (try again later), never as "not
+// a member". The group's id is read once a process and kept.
+enum class Membership
+{
+    Member,
+    Outsider,
+    Unknown,
+};
+Membership AccessGroupMembership(const PeerIdentity& peer);
+// A Member: true; an Outsider or Unknown, false (a caller that must tell the two apart asks
+// AccessGroupMembership).
 bool IsInAccessGroup(const PeerIdentity& peer);
 }

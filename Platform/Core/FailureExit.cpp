@@ -1,5 +1,6 @@
 #include "Platform/Core/FailureExit.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <unistd.h>
@@ -54,5 +55,17 @@ void ExitOnUncaughtException(const char* program, int status)
     endingProgram = program;
     endingStatus = status;
     std::set_terminate(EndWithMessage);
+}
+
+namespace
+{
+// From the moment this library is loaded, before the libraries loaded after it make their static
+// objects and before main: under a small address space even the first of those can fail, when
+// the C++ run time could not set its memory for exceptions aside, and nothing could be thrown.
+// The program's own call names it later.
+const bool installedAtLoad = [] {
+    ExitOnUncaughtException(program_invocation_short_name, 1);
+    return true;
+}();
 }
 }

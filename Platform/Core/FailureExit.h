@@ -6,6 +6,8 @@
 namespace Platform
 {
 // Installs the handler for the process: `program` names it in the message, `status` is its exit
-// status then. Both are kept, so `program` must live as long as the process.
+// status then. Both are kept, so `program` must live as long as the process. Every program that
+// loads this library has it from the load on, named by its file's name with status 1, until it
+// calls this itself.
 void ExitOnUncaughtException(const char* program, int status);
 }

@@ -1,6 +1,7 @@
 #include "Platform/Files/ShellFolders.h"
 
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
@@ -18,10 +19,19 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether `path` is a folder of the caller's own, reached through nothing of anyone else's: a
+// folder the environment names may be another account's (`sudo -E` hands a member's HOME on).
+bool IsOwnFolder(const std::string& path)
+{
+    std::string error;
+    Platform::FileDescriptor folder{Platform::OpenCallersFolder(path, false, &error)};
+    return bool(folder);
+}
+
 std::string Home()
 {
     const char* home = std::getenv("HOME");
-    return home && *home == '/' ? home : "";
+    return home && *home == '/' && IsOwnFolder(home) ? home : "";
 }
 
 // The desktop's documents folder: XDG_DOCUMENTS_DIR of the user's folder settings
@@ -31,7 +41,7 @@ std::string DesktopDocuments()
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string home = Home();
     std::string settings = config && *config == '/' ? std::string(config) : home.empty() ? "" : home + "/.config";
-    if (settings.empty())
+    if (settings.empty() || !IsOwnFolder(settings))
         return {};
     std::ifstream file(settings + "/user-dirs.dirs");
     std::string line;
@@ -81,7 +91,7 @@ std::string Folder(int folder, bool create, const std::string& subFolder = "")
         if (folder == CSIDL_PERSONAL && !Platform::MachineRootIsPrivate())
         {
             std::string documents = DesktopDocuments();
-            return IsFolder(documents) ? documents : IsFolder(Home()) ? Home() : "";
+            return IsOwnFolder(documents) ? documents : Home();
         }
         if (state.empty())
             return {};
@@ -93,7 +103,9 @@ std::string Folder(int folder, bool create, const std::string& subFolder = "")
                 path += "/" + subFolder.substr(from, to - from);
             from = to + 1;
         }
-        return (create ? Platform::EnsurePrivateFolder(path) : IsFolder(path)) ? path : "";
+        if (Platform::MachineRootIsPrivate())
+            return (create ? Platform::EnsurePrivateFolder(path) : IsFolder(path)) ? path : "";
+        return (create ? Platform::EnsurePrivateFolder(path) : IsOwnFolder(path)) ? path : "";
     }
     default:
         return {};

@@ -1,5 +1,6 @@
 #include "Platform/Gui/Shell.h"
 
+#include "Platform/Processes/DetachedStart.h"
 #include "Platform/Text/TextConversion.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -31,8 +31,10 @@ intptr_t RunOpener(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    // The page or file opened lives on its own: the program that asked may end first, and a
+    // Ctrl-C of it or a pipe it writes into are none of the opener's.
+    pid_t pid = Platform::SpawnDetached(argv[0], true, argv.data(), environ, nullptr);
+    if (pid < 0)
         return SE_ERR_FNF;
     // Reaped when it ends, also after the caller has stopped waiting for it.
     auto exited = std::make_shared<std::promise<bool>>();

@@ -1,13 +1,15 @@
 #include "Platform/Processes/Processes.h"
 
+#include "Platform/Access/ForeignMachineRoot.h"
 #include "Platform/Access/ProgramPlace.h"
 #include "Platform/Processes/ChildReaper.h"
 #include "Platform/Processes/CommandLine.h"
+#include "Platform/Processes/DetachedStart.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Text/TextConversion.h"
 #include "Platform/Core/WinError.h"
 
-#include <spawn.h>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,28 @@ std::vector<std::string> SplitCommandLine(LPCWSTR commandLine)
         arguments.push_back(Platform::Utf16ToUtf8(argv[i]));
     LocalFree(argv);
     return arguments;
+}
+
+// Starts `program` with `arguments`, detached from the caller (DetachedStart.h), in `folder`
+// (null: the caller's).
+BOOL StartDetached(const std::string& program, std::vector<std::string> arguments, const char* folder,
+                   LPPROCESS_INFORMATION processInformation)
+{
+    if (arguments.empty())
+        arguments.push_back(program);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = Platform::SpawnDetached(program, false, argv.data(), environ, folder);
+    if (pid < 0)
+    {
+        Platform::SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    Platform::ReapWhenItEnds(pid);
+    *processInformation = PROCESS_INFORMATION{nullptr, nullptr, static_cast<DWORD>(pid), 0};
+    return TRUE;
 }
 }
 
@@ -52,23 +76,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    if (arguments.empty())
-        arguments.push_back(program);
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error)
-    {
-        Platform::SetLastErrorFromErrno(error);
-        return FALSE;
-    }
-    Platform::ReapWhenItEnds(pid);
-    *processInformation = PROCESS_INFORMATION{nullptr, nullptr, static_cast<DWORD>(pid), 0};
-    return TRUE;
+    return StartDetached(program, std::move(arguments), nullptr, processInformation);
 }
 
 namespace Platform
@@ -76,16 +84,23 @@ namespace Platform
 BOOL CreatePlacedProcess(LPCWSTR program, LPWSTR commandLine, LPPROCESS_INFORMATION processInformation,
                          std::string* refusal)
 {
+    // What root starts is root's choice: never what a machine root of someone else's names.
+    *refusal = ForeignMachineRootFault();
+    if (!refusal->empty())
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     std::string real;
     if (!PlacedForCaller(NativePath(program), &real, refusal))
     {
         SetLastError(refusal->empty() ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    std::u16string checked = Utf8ToUtf16(real.c_str(), real.size());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    return CreateProcessW(checked.c_str(), commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          processInformation);
+    std::vector<std::string> arguments =
+        commandLine && *commandLine ? SplitCommandLine(commandLine) : std::vector<std::string>();
+    // From the root folder: an argument never names a file of the caller's working folder, which
+    // may be anyone's.
+    return StartDetached(real, std::move(arguments), "/", processInformation);
 }
 }

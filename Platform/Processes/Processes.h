@@ -1,8 +1,9 @@
 #pragma once
 // Starting programs as Win32 does, over posix_spawn: the command line is split by the Windows
-// rules (CommandLine.h), quotes removed, and no shell is involved. Descriptors are not
-// inherited (every descriptor of the substitutes is close-on-exec). Each child is reaped by a
-// thread of its own, so no zombie is left whether or not anybody waits for it.
+// rules (CommandLine.h), quotes removed, and no shell is involved. Each child is a process of its
+// own (DetachedStart.h): a session of its own, standard input, output and error on /dev/null, no
+// descriptor of the caller's. Each child is reaped by a thread of its own, so no zombie is left
+// whether or not anybody waits for it.
 #include "Platform/Core/Handles.h"
 
 #include <string>
@@ -37,10 +38,12 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
 namespace Platform
 {
 // Starts the program `program` that a stored value names (the installation's server, the
-// control panel) with `commandLine`, as CreateProcessW does, but only one that lies where
-// nobody but root or the caller could have put or changed it, with the libraries it loads
-// (ProgramPlace.h): whoever writes the value cannot choose what runs as the caller. FALSE, with
-// ERROR_ACCESS_DENIED and `refusal` naming the file at fault and why, when it does not; other
+// control panel) with `commandLine`, as CreateProcessW does, from the root folder "/" (so that no
+// argument names a file of the caller's working folder), but only one that lies where nobody but
+// root or the caller could have put or changed it, with the libraries it loads (ProgramPlace.h):
+// whoever writes the value cannot choose what runs as the caller. Run as root, nothing at all
+// from a machine root that is not root's (ForeignMachineRoot.h). FALSE, with ERROR_ACCESS_DENIED
+// and `refusal` naming the file or machine root at fault and why, when it does not; other
 // failures as CreateProcessW's, `refusal` empty.
 BOOL CreatePlacedProcess(LPCWSTR program, LPWSTR commandLine, LPPROCESS_INFORMATION processInformation,
                          std::string* refusal);

@@ -2,6 +2,9 @@
 
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Access/ForeignMachineRoot.h"
+#include "Platform/Core/DebugOutput.h"
+#include "Platform/Registry/ReadersCopy.h"
 #include "Platform/Registry/RegistryNames.h"
 #include "Platform/Registry/RegistryWatcher.h"
 #include "Platform/Core/WinError.h"
@@ -200,6 +203,7 @@ public:
         if (error != ERROR_SUCCESS)
             return error; // still open: the destructor rolls it back
         mDone = true;
+        mStore.Publish();
         mStore.Announce();
         return ERROR_SUCCESS;
     }
@@ -249,8 +253,7 @@ std::shared_ptr<RegistryStore> RegistryStore::OpenFolder(RegistryStoreKind kind,
 }
 
 RegistryStore::RegistryStore(RegistryStoreKind kind, std::string folder)
-    : mKind(kind), mFolder(std::move(folder)), mPath(mFolder + "/" + kFileName),
-      mWatcher(std::make_unique<RegistryWatcher>(*this, mFolder, kFileName))
+    : mKind(kind), mFolder(std::move(folder)), mPath(mFolder + "/" + kFileName)
 {
 }
 
@@ -311,14 +314,34 @@ uint32_t RegistryStore::Open()
 {
     std::string problem;
     bool machine = mKind == RegistryStoreKind::Machine;
-    // The machine's part is its owner's (root's) alone to write; the group's members read it.
+    if (machine)
+    {
+        // Root keeps no state in a machine root of someone else's, nor reads what it holds.
+        problem = ForeignMachineRootFault();
+        if (!problem.empty())
+        {
+            OutputDebugStringA(("the registry store is not opened: " + problem + "\n").c_str());
+            return ERROR_ACCESS_DENIED;
+        }
+    }
+    // The machine's part is its owner's (root's) alone to write; the group's members read the
+    // copy of it that the writers publish.
     mReadOnly = machine && !CallerWritesStoreIn(mFolder);
+    mWatcher = std::make_unique<RegistryWatcher>(*this, mFolder, mReadOnly ? kReadersCopyName : kFileName);
     if (mReadOnly)
         return OpenToRead();
-    if (machine ? !EnsureAccessFolder(mFolder, &problem) : !EnsurePrivateFolder(mFolder))
+    if (machine && !EnsureAccessFolder(mFolder, &problem))
         return ErrorOfErrno(errno);
+    // The user's folder the environment named, and why it is not the user's own.
+    if (!machine && !EnsurePrivateFolder(mFolder, &problem))
+    {
+        if (!problem.empty())
+            OutputDebugStringA(("the user's registry store is not opened: " + problem + "\n").c_str());
+        return ErrorOfErrno(errno);
+    }
     UseRealPath();
-    const mode_t mode = machine ? 0640 : 0600;
+    // The store's files are its writer's alone, whoever else reads the machine's part.
+    const mode_t mode = 0600;
     // Made here rather than by SQLite so that it starts with the access group's rights; SQLite
     // gives its side files the database's mode.
     int file = open(mPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -341,10 +364,14 @@ uint32_t RegistryStore::Open()
         uint32_t kept = ERROR_PATH_NOT_FOUND;
         if (folderFd >= 0 && fstat(folderFd, &folderInfo) == 0)
             kept = KeepStoreFilesOwn(folderFd, folderInfo.st_uid, mode);
-        struct stat storeInfo;
-        if (kept == ERROR_SUCCESS && fstatat(folderFd, kFileName, &storeInfo, AT_SYMLINK_NOFOLLOW) == 0)
-            GiveToAccessGroup(folderFd, kFileName, KeptMode(storeInfo.st_mode, mode));
-        if (folderFd >= 0)
+        if (kept == ERROR_SUCCESS)
+        {
+            mFolderFd = FileDescriptor(folderFd);
+            mPublishLock = FileDescriptor(OpenRegularFileAt(folderFd, kReadersCopyLockName, O_RDWR | O_CREAT, 0600));
+            if (!mPublishLock)
+                kept = ErrorOfErrno(errno);
+        }
+        else if (folderFd >= 0)
             close(folderFd);
         if (kept != ERROR_SUCCESS)
             return kept;
@@ -373,6 +400,9 @@ uint32_t RegistryStore::Open()
             error = Execute("PRAGMA synchronous=NORMAL");
         if (error == ERROR_SUCCESS)
             error = CreateSchema();
+        // The readers' copy of a store made or changed by an earlier writer.
+        if (error == ERROR_SUCCESS)
+            Publish();
         return error;
     });
 }
@@ -398,37 +428,94 @@ void RegistryStore::UseRealPath()
 uint32_t RegistryStore::OpenToRead()
 {
     UseRealPath();
-    // No store yet, or one its owner has not made whole: no keys at all.
+    mPath = mPath.substr(0, mPath.rfind('/') + 1) + kReadersCopyName;
+    uint32_t error = OpenCopy();
+    return error == ERROR_SUCCESS ? CheckIntegrity() : error;
+}
+
+uint32_t RegistryStore::OpenCopy()
+{
+    // No copy yet (no writer has published one), or not one its owner alone wrote: no keys at
+    // all, as without a store.
     struct stat info;
     if (lstat(mPath.c_str(), &info) != 0)
         return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     if (!S_ISREG(info.st_mode))
         return ERROR_REGISTRY_IO_FAILED;
-    // What anyone but its owner could have written is nobody's store.
     if (!WrittenByOwnerAlone(mFolder, mPath))
         return ERROR_ACCESS_DENIED;
-    if (uint32_t error = OpenDatabase(SQLITE_OPEN_READONLY))
-        return error;
-    return RetryWhileBusy([this] {
-        uint32_t error = CheckSchemaVersion();
-        if (error == ERROR_SUCCESS)
-            error = CheckIntegrity();
-        if (error != ERROR_SUCCESS)
-            return error;
+    sqlite3* opened = nullptr;
+    int status =
+        sqlite3_open_v2(ReadersCopyUri(mPath).c_str(), &opened,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (status != SQLITE_OK)
+    {
+        sqlite3_close(opened);
+        return Failed(ErrorOfSqlite(status, errno));
+    }
+    sqlite3_extended_result_codes(opened, 1);
+    {
         std::lock_guard<std::mutex> guard(mLock);
-        Statement version(Prepare("PRAGMA user_version"));
-        if (version.Step() != SQLITE_ROW)
-            return LastError();
-        return version.Int(0) == kSchemaVersion ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    });
+        CloseDatabase();
+        mDatabase = opened;
+        mCopy = {info.st_dev, info.st_ino};
+    }
+    uint32_t error = CheckSchemaVersion();
+    if (error != ERROR_SUCCESS)
+        return error;
+    std::lock_guard<std::mutex> guard(mLock);
+    Statement version(Prepare("PRAGMA user_version"));
+    if (version.Step() != SQLITE_ROW)
+        return LastError();
+    return version.Int(0) == kSchemaVersion ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+void RegistryStore::FollowCopy()
+{
+    struct stat info;
+    if (!mReadOnly || lstat(mPath.c_str(), &info) != 0 || (info.st_dev == mCopy.first && info.st_ino == mCopy.second))
+        return;
+    // A newer copy: read it from now on. One that cannot be opened leaves the last one read.
+    mLock.unlock();
+    OpenCopy();
+    mLock.lock();
+}
+
+std::unique_lock<std::mutex> RegistryStore::Lock()
+{
+    std::unique_lock<std::mutex> guard(mLock);
+    FollowCopy();
+    return guard;
+}
+
+void RegistryStore::Publish()
+{
+    // Where no other account may pass into the folder (a private root of a test's), nobody would
+    // read a copy: none is written, which spares every commit the copy's cost.
+    struct stat folder;
+    if (!mPublishLock || fstat(mFolderFd.Get(), &folder) != 0 || (folder.st_mode & 0011) == 0)
+        return;
+    std::string problem = PublishReadersCopy(mDatabase, mFolderFd.Get(), mPublishLock.Get());
+    if (!problem.empty())
+        OutputDebugStringA(("the copy of the registry store that other accounts read is not written (they read "
+                            "none until the next write): " +
+                            problem + "\n")
+                               .c_str());
+}
+
+void RegistryStore::CloseDatabase()
+{
+    for (auto& entry : mStatements)
+        sqlite3_finalize(entry.second);
+    mStatements.clear();
+    if (mDatabase)
+        sqlite3_close(mDatabase);
+    mDatabase = nullptr;
 }
 
 RegistryStore::~RegistryStore()
 {
-    for (auto& entry : mStatements)
-        sqlite3_finalize(entry.second);
-    if (mDatabase)
-        sqlite3_close(mDatabase);
+    CloseDatabase();
 }
 
 uint32_t RegistryStore::CheckSchemaVersion()
@@ -649,13 +736,13 @@ uint32_t RegistryStore::Bump(RegistryKeyId id)
 
 uint32_t RegistryStore::FindKey(const std::u16string& path, RegistryKeyId* id)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     return FindKeyLocked(FoldRegistryName(path), id, nullptr);
 }
 
 uint32_t RegistryStore::FindRoot(const std::u16string& rootName, RegistryKeyId* id)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     for (const KnownRoot& root : mKnownRoots)
         if (RegistryNamesEqual(root.Path, rootName))
         {
@@ -710,7 +797,7 @@ uint32_t RegistryStore::CreateKey(const std::u16string& path, RegistryKeyId* id,
     std::vector<std::u16string> components;
     if (!SplitRegistryPath(path, &components))
         return ERROR_BAD_PATHNAME;
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     // Most calls open a key that exists: no write, no transaction.
     if (FindKeyLocked(FoldRegistryName(JoinRegistryPath(components)), id, nullptr) == ERROR_SUCCESS)
     {
@@ -727,7 +814,7 @@ uint32_t RegistryStore::CreateKey(const std::u16string& path, RegistryKeyId* id,
 
 uint32_t RegistryStore::GetKeyPath(RegistryKeyId id, std::u16string* path)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     for (const KnownRoot& root : mKnownRoots)
         if (root.Id == id)
         {
@@ -746,7 +833,7 @@ uint32_t RegistryStore::GetKeyPath(RegistryKeyId id, std::u16string* path)
 
 uint32_t RegistryStore::EnumKey(RegistryKeyId id, uint32_t index, std::u16string* name)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     Statement find(Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY folded_path LIMIT 1 OFFSET ?"));
     int step = find.Bind(1, id).Bind(2, index).Step();
     if (step != SQLITE_ROW)
@@ -757,7 +844,7 @@ uint32_t RegistryStore::EnumKey(RegistryKeyId id, uint32_t index, std::u16string
 
 uint32_t RegistryStore::QueryInfo(RegistryKeyId id, RegistryKeyInfo* info)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     if (uint32_t error = CheckKey(id))
         return error;
     // Name lengths count UTF-16 units, as the callers' name buffers do; SQLite's length()
@@ -793,7 +880,7 @@ uint32_t RegistryStore::DeleteKey(const std::u16string& path)
     std::vector<std::u16string> components;
     if (!SplitRegistryPath(path, &components))
         return ERROR_BAD_PATHNAME;
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     Transaction transaction(*this);
     if (transaction.Error() != ERROR_SUCCESS)
         return transaction.Error();
@@ -820,7 +907,7 @@ uint32_t RegistryStore::DeleteKey(const std::u16string& path)
 
 uint32_t RegistryStore::ChangeKey(RegistryKeyId id, const std::function<uint32_t()>& change)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     Transaction transaction(*this);
     if (transaction.Error() != ERROR_SUCCESS)
         return transaction.Error();
@@ -862,7 +949,7 @@ uint32_t RegistryStore::SetProtected(RegistryKeyId id, bool protect)
 
 uint32_t RegistryStore::IsProtected(RegistryKeyId id, bool* protect)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     Statement find(Prepare("SELECT protected FROM keys WHERE id = ?"));
     int step = find.Bind(1, id).Step();
     if (step == SQLITE_DONE)
@@ -893,7 +980,7 @@ void RegistryStore::TraceRead(RegistryKeyId id, const std::u16string& name)
 
 uint32_t RegistryStore::QueryValue(RegistryKeyId id, const std::u16string& name, RegistryValue* value)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     TraceRead(id, name);
     Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? AND folded_name = ?"));
     find.Bind(1, id).Bind(2, FoldRegistryName(name));
@@ -929,7 +1016,7 @@ uint32_t RegistryStore::DeleteValue(RegistryKeyId id, const std::u16string& name
 
 uint32_t RegistryStore::EnumValue(RegistryKeyId id, uint32_t index, RegistryValue* value)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     if (index == 0)
         TraceRead(id, u"*");
     Statement find(Prepare("SELECT name, type, data FROM \"values\" WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?"));
@@ -939,7 +1026,7 @@ uint32_t RegistryStore::EnumValue(RegistryKeyId id, uint32_t index, RegistryValu
 
 uint32_t RegistryStore::ReadChangeCounter(RegistryKeyId id, bool subtree, int64_t* counter)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    auto guard = Lock();
     Statement find(
         Prepare(subtree ? "SELECT tree_changes FROM keys WHERE id = ?" : "SELECT changes FROM keys WHERE id = ?"));
     int step = find.Bind(1, id).Step();

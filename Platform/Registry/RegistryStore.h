@@ -2,8 +2,9 @@
 // The registry store: the keys and values of one registry database, an SQLite file in WAL
 // mode shared by every process of the machine. The machine store (HKEY_LOCAL_MACHINE,
 // HKEY_CLASSES_ROOT, HKEY_USERS) is <machine root>/registry.db: root (the machine root's owner)
-// writes it, the access group reads it, and a write by anyone else is refused
-// (ERROR_ACCESS_DENIED); HKEY_CURRENT_USER is a store of the same form in the user's own folder.
+// writes it, and its files are root's alone; the access group reads the copy that root's
+// programs publish after each commit (ReadersCopy.h), and a write by anyone else is refused
+// (ERROR_ACCESS_DENIED). HKEY_CURRENT_USER is a store of the same form in the user's own folder.
 //
 // Every write is one transaction, so several processes read and write at once. A commit is in
 // the store's log before the call returns: a process killed at any point loses nothing that was
@@ -17,12 +18,16 @@
 // Paths are full paths whose first component is the root key's name ("HKEY_LOCAL_MACHINE"),
 // components separated by '\'. Names compare without regard to case (RegistryNames.h).
 // Results are Win32 error codes. Any thread; the calls of one process take turns.
+#include "Platform/Core/FileDescriptor.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -123,8 +128,18 @@ private:
 
     RegistryStore(RegistryStoreKind kind, std::string folder);
     uint32_t Open();
-    // A store of someone else's: read only, and only one that its owner alone could write.
+    // A store of someone else's: read only, through the copy its writers publish
+    // (ReadersCopy.h), and only one that its owner alone could write.
     uint32_t OpenToRead();
+    // Opens the readers' copy that stands now, in place of the one read before.
+    uint32_t OpenCopy();
+    // A reader moves on to a newer copy before it reads; takes mLock, which the caller holds.
+    void FollowCopy();
+    // mLock, taken for one operation, on the newest copy for a reader.
+    std::unique_lock<std::mutex> Lock();
+    // A writer of the machine's part publishes the readers' copy (after each commit).
+    void Publish();
+    void CloseDatabase();
     // The store's file by the folder's real path, a machine root named through a link included.
     void UseRealPath();
     // SQLite's connection to the file, read and written or read only (SQLITE_OPEN_...).
@@ -173,6 +188,9 @@ private:
     const std::string mFolder;
     std::string mPath; // by the folder's real path once opened: SQLite follows no link on the way
     bool mReadOnly = false;
+    std::pair<dev_t, ino_t> mCopy{}; // the readers' copy the connection reads
+    FileDescriptor mFolderFd;        // a writer of the machine's part: its folder,
+    FileDescriptor mPublishLock;     // and the lock of the readers' copy
     std::mutex mLock;
     sqlite3* mDatabase = nullptr;
     std::map<const char*, sqlite3_stmt*> mStatements; // by the text's address: literals only

@@ -41,7 +41,6 @@ StartOutcome StartInConsoleSession(const CheckedProgram& program, std::vector<st
     ProgramStart start;
     start.Arguments = std::move(arguments);
     start.Environment = ConsoleStartEnvironment();
-    start.NewSession = true;
     start.LogFile = ConsoleStartLogFile();
     start.OnEnd = std::move(onEnd);
     return StartCheckedProgram(program, start);

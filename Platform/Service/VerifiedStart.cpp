@@ -2,6 +2,7 @@
 
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Processes/ChildReaper.h"
+#include "Platform/Processes/DetachedStart.h"
 #include "Platform/Service/CheckedProgram.h"
 
 #include <cerrno>
@@ -19,9 +20,8 @@ namespace
 // the program's start closes.
 enum class ChildStep : int
 {
-    Session,
+    Detach,
     Folder,
-    Output,
     Program,
 };
 
@@ -41,24 +41,13 @@ std::vector<char*> NullTerminated(std::vector<std::string>& texts)
 }
 
 // Runs in the child of a fork of a process with threads: only async-signal-safe calls.
-[[noreturn]] void RunChild(int program, char* const* argv, char* const* envp, const char* folder, bool newSession,
-                           int log, int report)
+[[noreturn]] void RunChild(int program, char* const* argv, char* const* envp, const char* folder, int log, int report)
 {
-    // Signals blocked or ignored by the parent's threads would stay so in the program.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard = {};
-    standard.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &standard, nullptr);
-
     ChildFailure failure{ChildStep::Program, 0};
-    if (newSession && setsid() < 0)
-        failure = {ChildStep::Session, errno};
+    if (int error = DetachForkedChild(log))
+        failure = {ChildStep::Detach, error};
     else if (*folder && chdir(folder) != 0)
         failure = {ChildStep::Folder, errno};
-    else if (log >= 0 && (dup2(log, STDOUT_FILENO) < 0 || dup2(log, STDERR_FILENO) < 0))
-        failure = {ChildStep::Output, errno};
     else
     {
         execveat(program, "", argv, envp, AT_EMPTY_PATH);
@@ -73,12 +62,10 @@ std::string FailureText(const ChildFailure& failure, const ProgramStart& start)
 {
     switch (failure.Step)
     {
-    case ChildStep::Session:
-        return std::string("no process session of its own: ") + std::strerror(failure.Error);
+    case ChildStep::Detach:
+        return std::string("no process session and standard files of its own: ") + std::strerror(failure.Error);
     case ChildStep::Folder:
         return "the working folder " + start.Folder + ": " + std::strerror(failure.Error);
-    case ChildStep::Output:
-        return "its output to " + start.LogFile + ": " + std::strerror(failure.Error);
     case ChildStep::Program:
         break;
     }
@@ -126,8 +113,7 @@ StartOutcome StartCheckedProgram(const CheckedProgram& program, const ProgramSta
     if (pid < 0)
         return {0, failed + std::strerror(errno)};
     if (pid == 0)
-        RunChild(program.Descriptor(), argv.data(), envp.data(), start.Folder.c_str(), start.NewSession, log.Get(),
-                 writing.Get());
+        RunChild(program.Descriptor(), argv.data(), envp.data(), start.Folder.c_str(), log.Get(), writing.Get());
     writing = FileDescriptor();
 
     ChildFailure failure;

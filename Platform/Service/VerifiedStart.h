@@ -21,11 +21,12 @@ struct ProgramStart
     std::vector<std::string> Arguments;
     // "NAME=value" each; the child sees only these.
     std::vector<std::string> Environment;
-    // The child's working folder; empty: the caller's.
-    std::string Folder;
-    // A process session of its own (setsid), away from the caller's terminal and signals.
-    bool NewSession = false;
-    // Where its output and errors go: empty, the caller's; else appended to this log file.
+    // The child's working folder: by default the root folder, so that no argument names a file
+    // of whatever folder the caller works in; empty: the caller's.
+    std::string Folder = "/";
+    // Where its output and errors go: empty, /dev/null; else appended to this log file. Its
+    // input is /dev/null; it leads a process session of its own and holds no other descriptor
+    // of the caller's (DetachedStart.h): a process of the machine's, not of whoever started it.
     std::string LogFile;
     // Runs on the reaping thread once a started program has ended (never when none started).
     std::function<void()> OnEnd;

@@ -439,7 +439,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, rate, &created);
     if (!session)
     {
-        std::printf("buffer size %d frames: refused by the driver (%d)\n", frames, created);
+        std::fprintf(stderr, "tolvar-asiohost: buffer size %d frames: refused by the driver (%d)\n", frames, created);
         return 2;
     }
     int32_t inputLatency = 0, outputLatency = 0;
@@ -450,13 +450,13 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     std::string error;
     if (!recording.Begin(rate, session->CapturedInputs(), outputs, 0, &error))
     {
-        std::printf("%s\n", error.c_str());
+        std::fprintf(stderr, "tolvar-asiohost: %s\n", error.c_str());
         driver->disposeBuffers();
         return 2;
     }
     if ((created = driver->start()) != ASE_OK)
     {
-        std::printf("the driver refused to start (%d)\n", created);
+        std::fprintf(stderr, "tolvar-asiohost: the driver refused to start (%d)\n", created);
         driver->disposeBuffers();
         return 2;
     }
@@ -630,7 +630,7 @@ int Run(const HostOptions& options)
     {
         char message[128] = {};
         driver->getErrorMessage(message);
-        std::printf("init failed: %s\n", message);
+        std::fprintf(stderr, "tolvar-asiohost: init failed: %s\n", message);
     }
     else
     {

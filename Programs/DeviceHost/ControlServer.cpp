@@ -1,6 +1,7 @@
 #include "Programs/DeviceHost/ControlServer.h"
 
 #include "Programs/DeviceHost/ClockWinder.h"
+#include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/LocalSocket.h"
 #include "Platform/Base/UsbIoDef.h"
 #include "Simulator/PedalOptions.h"
@@ -13,6 +14,7 @@
 #include <limits>
 #include <cstring>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/signalfd.h>
@@ -74,6 +76,7 @@ ControlServer::~ControlServer()
 
 bool ControlServer::Listen(std::string* error)
 {
+    mSpare = Platform::FileDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
     mListener = Platform::ListenLocalSocket(Platform::RunFolder(), kSocketName, error);
     if (mListener < 0)
         return false;
@@ -113,18 +116,44 @@ void ControlServer::Run()
 void ControlServer::Accept()
 {
     int client = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0 && (errno == EMFILE || errno == ENFILE) && mSpare)
+    {
+        // No descriptor left: the connection waiting would wake the loop again and again. The
+        // spare one makes room to take it and let it go.
+        mSpare = Platform::FileDescriptor();
+        int taken = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (taken >= 0)
+            close(taken);
+        mSpare = Platform::FileDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        DbgPrint("devhost: refused a connection: no descriptor left\n");
+        return;
+    }
     if (client < 0)
         return;
     Platform::PeerIdentity peer;
-    if (!Platform::GetPeerIdentity(client, &peer) || !Platform::IsInAccessGroup(peer))
+    const char* refusal = nullptr;
+    Platform::Membership membership = Platform::GetPeerIdentity(client, &peer) ? Platform::AccessGroupMembership(peer)
+                                                                               : Platform::Membership::Outsider;
+    if (membership == Platform::Membership::Outsider)
+        refusal = "error access denied";
+    else if (membership == Platform::Membership::Unknown)
+        refusal = "error busy: who the peer is cannot be told now, try again";
+    else if (peer.Uid != 0 && peer.Uid != geteuid() && ConnectionsOf(peer.Uid) >= kMostClientsPerAccount)
+        refusal = "error insufficient resources: this account holds as many connections as it may";
+    if (refusal)
     {
-        static const char refusal[] = "error access denied";
-        send(client, refusal, sizeof refusal - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        send(client, refusal, std::strlen(refusal), MSG_DONTWAIT | MSG_NOSIGNAL);
         close(client);
-        DbgPrint("devhost: refused a connection from uid %u\n", static_cast<unsigned>(peer.Uid));
+        DbgPrint("devhost: refused a connection from uid %u: %s\n", static_cast<unsigned>(peer.Uid), refusal);
         return;
     }
     mClients[client] = peer.Uid;
+}
+
+size_t ControlServer::ConnectionsOf(uid_t uid) const
+{
+    return static_cast<size_t>(
+        std::count_if(mClients.begin(), mClients.end(), [uid](const auto& client) { return client.second == uid; }));
 }
 
 void ControlServer::Serve(int client)

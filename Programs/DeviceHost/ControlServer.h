@@ -37,8 +37,13 @@
 //   pool                              answers the number of the driver's pool allocations
 //                                     outstanding, so that a check can see that what a
 //                                     program's handles took was given back
-// Only root and members of the access group are served.
+// Only root and members of the access group are served, and of each member's connections at
+// most kMostClientsPerAccount at once (the host's own account's and root's are not counted): one
+// account connecting again and again holds up only itself.
+#include "Platform/Core/FileDescriptor.h"
 #include "Programs/DeviceHost/DeviceTree.h"
+
+#include <cstddef>
 
 #include <map>
 #include <mutex>
@@ -49,6 +54,8 @@
 class ControlServer
 {
 public:
+    static constexpr size_t kMostClientsPerAccount = 64;
+
     explicit ControlServer(DeviceTree& devices) : mDevices(devices) {}
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
@@ -78,11 +85,13 @@ private:
     void Drop(int client);
     // The client's account, for messages.
     unsigned ClientUid(int client) const;
+    size_t ConnectionsOf(uid_t uid) const;
 
     DeviceTree& mDevices;
     int mListener = -1;
-    std::map<int, uid_t> mClients; // and who they are
-    std::mutex mSubscribersLock;   // reports may come from the driver's worker threads
+    Platform::FileDescriptor mSpare; // given up to take a connection when no descriptor is left
+    std::map<int, uid_t> mClients;   // and who they are
+    std::mutex mSubscribersLock;     // reports may come from the driver's worker threads
     // Each subscriber's classes; none: every class but the USB device interfaces.
     std::map<int, std::vector<GUID>> mSubscribers;
 };

@@ -11,6 +11,7 @@
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 
 #include <algorithm>
+#include <string>
 #include <atomic>
 #include <vector>
 
@@ -65,6 +66,28 @@ VX::StringW JoinInstallationPath(const VX::StringW& folder, const VX::StringW& p
     return path;
 }
 
+// Why the server's path may not be started: it must be absolute and name its program without a
+// step back or in place ("..", "."), whatever the installation's values hold, so that the
+// program is the one in the installation's folder and never depends on the caller's working
+// folder. Empty when it may.
+std::string PathFault(const VX::StringW& path)
+{
+    const std::string text = path.ToNarrow().GetString();
+    if (text.empty() || (text[0] != '/' && text[0] != '\\'))
+        return text + ": not an absolute path";
+    for (size_t from = 0; from <= text.size();)
+    {
+        size_t to = text.find_first_of("/\\", from);
+        if (to == std::string::npos)
+            to = text.size();
+        const std::string step = text.substr(from, to - from);
+        if (step == "." || step == "..")
+            return text + ": a path through \"" + step + "\"";
+        from = to + 1;
+    }
+    return {};
+}
+
 bool ReadText(VX::LRegistryKey& key, const char16_t* name, VX::StringW& text)
 {
     VX::VariantEx value;
@@ -116,6 +139,12 @@ bool StartServer(const VX::StringW& idString)
     VX::StringW path = GetServerPath();
     if (path.IsEmpty() || GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES)
         return false;
+    std::string fault = PathFault(path);
+    if (!fault.empty())
+    {
+        OutputDebugStringA(("the device's server is not started: " + fault + "\n").c_str());
+        return false;
+    }
     VX::StringW commandLine = ServerCommandLine(path, idString);
     std::vector<WCHAR> writable(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
     PROCESS_INFORMATION process{};

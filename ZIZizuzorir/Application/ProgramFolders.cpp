@@ -16,18 +16,12 @@ StringW ShellFolder(int folder)
 
 // The folder with the maker's and the product's levels below it, each made as the folder is
 // (those of the common application data by root alone: no member chooses where they lead).
+// Empty when a level cannot be made the program's own (a member's folder or link in its place):
+// nothing is then read or written there, rather than where someone else's entry leads.
 StringW WithProductLevels(int csidl, const StringW& company, const StringW& product)
 {
-    StringW folder = ShellFolder(csidl);
-    if (folder.IsEmpty())
-        return folder;
     StringW levels = File::MakeValidFileName(company) + StringW(u"/") + File::MakeValidFileName(product);
-    // A level that cannot be made (a member's folder in its place) leaves nothing to write in:
-    // what is written there fails, and says so.
-    Platform::ShellFolderPath(csidl | CSIDL_FLAG_CREATE, levels.GetString());
-    for (const StringW* level : {&company, &product})
-        folder += StringW(u"/") + File::MakeValidFileName(*level);
-    return folder;
+    return Platform::ShellFolderPath(csidl | CSIDL_FLAG_CREATE, levels.GetString()).c_str();
 }
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,14 +296,87 @@ TEST(RegistryProcesses, TheMachineStoreIsRootsToWriteAndTheAccessGroupsToRead)
               ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(value, 1u) << "the member changed root's value";
-    for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})
+    // The store's files are root's alone; the group reads the copy root publishes.
+    for (const auto& [name, mode] : {std::pair{"registry.db", 0600u},
+                                     {"registry.db-wal", 0600u},
+                                     {"registry.db-shm", 0600u},
+                                     {"registry-copy.db", 0640u}})
     {
         struct stat info;
         ASSERT_EQ(stat((Platform::MachineRoot() + "/" + name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_uid, 0u) << name;
-        EXPECT_EQ(info.st_gid, group) << name;
-        EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+        EXPECT_EQ(info.st_mode & 0777, mode) << name;
+        if (mode & 0040)
+        {
+            EXPECT_EQ(info.st_gid, group) << name;
+        }
     }
+}
+
+// A member holding read locks on every file of the machine root it can open, for as long as it
+// likes (SQLite's readers take such locks, so a member could take them on the store's own files):
+// root's writes go on at once, each well within the store's busy bound, and the member reads
+// each of root's values meanwhile.
+TEST(RegistryProcesses, NoLockAMemberTakesHoldsUpRootsWrites)
+{
+    gid_t group;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a member";
+    if (!Platform::AccessGroupId(&group))
+        GTEST_SKIP() << "the access group " << Platform::AccessGroupName() << " does not exist here";
+    ASSERT_EQ(chown(Platform::MachineRoot().c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 03750), 0);
+    ASSERT_EQ(WriteAndReadBack(), ERROR_SUCCESS);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0)
+    {
+        close(ready[0]);
+        if (!TestSupport::BecomeMember())
+            _exit(100);
+        for (const auto& entry : std::filesystem::directory_iterator(Platform::MachineRoot()))
+        {
+            int fd = open(entry.path().c_str(), O_RDONLY | O_NONBLOCK);
+            struct flock lock = {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd >= 0)
+                fcntl(fd, F_SETLK, &lock); // the whole file, every byte SQLite locks in it
+        }
+        char done = 1;
+        (void)!write(ready[1], &done, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    close(ready[0]);
+    auto start = std::chrono::steady_clock::now();
+    for (DWORD value = 2; value < 6; ++value)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\Shared\\Instance", 0, KEY_ALL_ACCESS, &key),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, u"Attached", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+                  ERROR_SUCCESS)
+            << "root's write waited for the member's lock and gave up";
+        RegCloseKey(key);
+        EXPECT_EQ(TestSupport::AsMember([value] {
+                      uint32_t read = 0;
+                      return ReadDword(u"System\\Shared\\Instance", u"Attached", &read) == ERROR_SUCCESS &&
+                                     read == value
+                                 ? 0
+                                 : 1;
+                  }),
+                  0)
+            << "the member does not read root's latest value";
+    }
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8))
+        << "root's writes waited for the member's locks";
 }
 
 // Writes the caller's own store (HKEY_CURRENT_USER) and reads it back: 0, or the error.

@@ -337,11 +337,15 @@ TEST_F(Registry, TheMachineStoreBelongsToTheAccessGroup)
             EXPECT_EQ(info.st_gid, group) << folder << ": the group reaches the store through it";
         }
     }
-    for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"})
+    // The store's own files are its writer's alone, the copy the group reads the group's.
+    for (const auto& [name, mode] : {std::pair{"registry.db", 0600u},
+                                     {"registry.db-wal", 0600u},
+                                     {"registry.db-shm", 0600u},
+                                     {"registry-copy.db", 0640u}})
     {
         struct stat info;
         ASSERT_EQ(stat((Platform::MachineRoot() + "/" + name).c_str(), &info), 0) << name;
-        EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+        EXPECT_EQ(info.st_mode & 0777, mode) << name;
     }
 }
 }

@@ -125,10 +125,10 @@ TEST_F(VerifiedStart, ATrustedProgramStartsWithExactlyItsArgumentsEnvironmentAnd
     {
         const char* Name;
         const KeyPair& Signer;
-        bool NewSession;
+        bool FolderGiven; // else the root folder
     };
-    for (const Case& c : {Case{"the first trusted key", trusted, false},
-                          Case{"the second trusted key, in a session of its own", secondTrusted, true}})
+    for (const Case& c : {Case{"the first trusted key, in the folder given", trusted, true},
+                          Case{"the second trusted key, in the root folder", secondTrusted, false}})
     {
         SCOPED_TRACE(c.Name);
         Reset();
@@ -136,12 +136,14 @@ TEST_F(VerifiedStart, ATrustedProgramStartsWithExactlyItsArgumentsEnvironmentAnd
         CheckedProgram checked(program, "first");
         ASSERT_TRUE(checked.Trusted()) << checked.Refusal();
         ProgramStart start = Start({"first", "two words", "\"quoted\" \\", ""});
-        start.NewSession = c.NewSession;
+        if (!c.FolderGiven)
+            start.Folder = ProgramStart().Folder;
         StartOutcome started = StartCheckedProgram(checked, start);
         ASSERT_EQ(started.Error, "");
         ASSERT_GT(started.Pid, 0);
-        EXPECT_EQ(OutputOf(started), std::string("I am first\n") + "session leader: " + (c.NewSession ? "yes" : "no") +
-                                         "\nfolder: " + folder +
+        // Always a process session of its own.
+        EXPECT_EQ(OutputOf(started), std::string("I am first\n") + "session leader: yes" +
+                                         "\nfolder: " + (c.FolderGiven ? folder : "/") +
                                          "\nenvironment: GREETING=hello there\n"
                                          "argument: first\nargument: two words\nargument: \"quoted\" \\\n"
                                          "argument: \n");

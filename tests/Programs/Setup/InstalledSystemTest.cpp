@@ -426,8 +426,9 @@ TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)
                                     "trusts (only root signs"),
               std::string::npos)
         << installed.Errors;
-    ProgramResult read = RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg", "--view=32",
-                                                     "get", kDriverKey, "SoftwarePath"});
+    // Read by the member: root reads nothing in a machine root of someone else's.
+    ProgramResult read = RunAsNobody(true, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg",
+                                            "--view=32", "get", kDriverKey, "SoftwarePath"});
     EXPECT_EQ(read.Output, "sz " + software + "\n") << read.Errors;
     struct stat store;
     ASSERT_EQ(stat((root + "/registry.db").c_str(), &store), 0);
@@ -446,8 +447,8 @@ TEST_F(InstalledSystem, AMemberOfTheAccessGroupInstallsIntoAMachineRootOfItsOwn)
         RunAsNobody(true, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-setup", "uninstall"});
     EXPECT_EQ(uninstalled.ExitCode, 0) << uninstalled.Errors;
     EXPECT_EQ(read.Output, "sz " + software + "\n");
-    ProgramResult gone = RunProgram("/usr/bin/env", {"TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg", "--view=32",
-                                                     "get", kDriverKey, "SoftwarePath"});
+    ProgramResult gone = RunAsNobody(true, {"/usr/bin/env", "TOLVAR_ROOT=" + root, prefix + "/bin/tolvar-reg",
+                                            "--view=32", "get", kDriverKey, "SoftwarePath"});
     EXPECT_NE(gone.ExitCode, 0) << "its own values taken back";
     // Root's signatures stay for root's machine root.
     Platform::CheckedProgram checked(software + "/Tesshub", "Tesshub");

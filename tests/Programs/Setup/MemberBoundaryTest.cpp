@@ -12,6 +12,7 @@
 #include "Platform/Files/ShellFolders.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Text/TextConversion.h"
+#include "tests/Programs/Setup/RootsStack.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
@@ -40,7 +41,10 @@
 
 namespace
 {
+using TestSupport::ProcessesOf;
 using TestSupport::ProgramResult;
+using TestSupport::RootsStack;
+using TestSupport::RunBounded;
 using TestSupport::RunProgram;
 namespace fs = std::filesystem;
 
@@ -162,66 +166,6 @@ bool Listed(const std::pair<std::string, std::string>& read)
     return false;
 }
 
-// Runs `command` to its end, killed after `seconds` (exit code 137 then). Its output goes to
-// files, not pipes: a server it starts lives on with them.
-ProgramResult RunBounded(int seconds, const std::vector<std::string>& command)
-{
-    char folder[] = "/tmp/tolvar-run-XXXXXX";
-    ProgramResult result;
-    if (!mkdtemp(folder))
-        return result;
-    const std::string output = std::string(folder) + "/out", errors = std::string(folder) + "/err";
-    pid_t child = fork();
-    if (child == 0)
-    {
-        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& argument : command)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited)
-    {
-        if (waited >= seconds * 10)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            status = 137 << 8;
-            break;
-        }
-        usleep(100000);
-    }
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Output = Content(output);
-    result.Errors = Content(errors);
-    fs::remove_all(folder);
-    return result;
-}
-
-// The processes of the program file `program` started for the machine root `root`.
-std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& root)
-{
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc"))
-    {
-        const std::string name = entry.path().filename();
-        if (name.empty() || name[0] < '1' || name[0] > '9')
-            continue;
-        std::error_code error;
-        if (fs::read_symlink(entry.path() / "exe", error) != program)
-            continue;
-        if (Content(entry.path() / "environ").find("TOLVAR_ROOT=" + root + std::string(1, '\0')) != std::string::npos)
-            found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
 class MemberBoundary : public testing::Test
 {
 protected:
@@ -284,41 +228,6 @@ protected:
     const std::string software = TestSupport::InstalledSoftwareFolder();
     const std::string own = root.Path() + ".member";
     const std::string victim = root.Path() + ".victim";
-};
-
-// The device host with a pedal plugged, and the service that records it and starts its server.
-struct RootsStack
-{
-    RootsStack(const std::string& prefix, const std::string& software)
-        : host(prefix + "/bin/tolvar-devhost", {"--stepped"}), software(software)
-    {
-        if (host.FirstLine() != "ready" || host.Plug("1a2b 00c4 SP1 loop=on").empty())
-            return;
-        service = std::make_unique<TestSupport::ChildProcess>(software + "/Tesswatch", std::vector<std::string>{});
-        const std::u16string attached = kWowInstance + u"\\Attached";
-        Recorded = TestSupport::Eventually([&] {
-            HKEY key = nullptr;
-            bool found = RegOpenKeyExW(HKEY_LOCAL_MACHINE, attached.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-            if (key)
-                RegCloseKey(key);
-            return found;
-        });
-    }
-    ~RootsStack()
-    {
-        if (service)
-        {
-            kill(service->Pid(), SIGTERM);
-            service->WaitForExit(30000);
-        }
-        // The servers outlive the service while their pedal is there.
-        for (pid_t server : ProcessesOf(software + "/Tesshub", Platform::MachineRoot()))
-            kill(server, SIGKILL);
-    }
-    TestSupport::DeviceHostProcess host;
-    const std::string software;
-    std::unique_ptr<TestSupport::ChildProcess> service;
-    bool Recorded = false;
 };
 
 // Every value of the machine's part that root's programs read: the member writes none of them,

@@ -91,6 +91,9 @@ VX::IniFileHandle LApplication::OpenSettings(VX::IniFileHandle& handle, int32_t 
         return handle;
     VX::StringW folder;
     GetFolder(folder, pathId);
+    // No folder of the program's own to keep them in: no settings file at all.
+    if (folder.IsEmpty())
+        return handle;
     VX::StringW section;
     GetVersionFolderName(section);
     VX::StringW product;

@@ -1,0 +1,42 @@
+#include "Platform/Access/ForeignMachineRoot.h"
+
+#include "Platform/Access/ProgramPlace.h"
+#include "Platform/Core/MachineRoot.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform
+{
+std::string ForeignMachineRootFault()
+{
+    if (geteuid() != 0)
+        return {};
+    const std::string root = MachineRoot();
+    const std::string refused = "the machine root " + root + " is not root's to use (";
+    size_t split = root.find_last_not_of('/');
+    split = split == std::string::npos ? std::string::npos : root.rfind('/', split);
+    const std::string parent = split == std::string::npos || split == 0 ? "/" : root.substr(0, split);
+    char real[PATH_MAX];
+    // The folders above it: a root not made yet is made there by root. No folder there, no root
+    // at all: nothing for anyone to have put in its place.
+    struct stat info;
+    if (!realpath(parent.c_str(), real) || stat(real, &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    std::string fault = FolderChainFault(std::string(real) + "/-");
+    if (!fault.empty())
+        return refused + fault + ")";
+    if (stat(root.c_str(), &info) != 0)
+        return {};
+    if (info.st_uid != 0)
+        return refused + "it belongs to uid " + std::to_string(info.st_uid) + ")";
+    // Through a link: the folders on the way to where it really lies.
+    if (!realpath(root.c_str(), real))
+        return {};
+    fault = FolderChainFault(std::string(real));
+    return fault.empty() ? fault : refused + fault + ")";
+}
+}
