@@ -322,7 +322,9 @@ private:
         Resolve& resolve = *static_cast<Resolve*>(userdata);
         if (event != AVAHI_RESOLVER_FOUND)
         {
+            // Its caller lets go of the instance, which a new announcement brings back.
             Diagnose(std::string("no answer resolving ") + (name ? name : "an instance"));
+            resolve.Callback(resolve.Context, *resolve.Query, *resolve.Info, true);
             return;
         }
         ServiceInfo& info = *resolve.Info;
@@ -335,7 +337,7 @@ private:
             info.Type = AddressType::None;
         info.Port = port;
         info.Txt = TxtBytes(txt);
-        resolve.Callback(resolve.Context, *resolve.Query, info);
+        resolve.Callback(resolve.Context, *resolve.Query, info, false);
     }
 
     std::recursive_mutex mLock;

@@ -76,7 +76,9 @@ struct ResolveQuery
 
 using BrowseCallback = void (*)(void* context, const BrowseAnswer& answer, bool add);
 // Called again whenever the answers change; `info` is the record given to StartResolve.
-using ResolveCallback = void (*)(void* context, ResolveQuery& query, ServiceInfo& info);
+// `failed`: the engine gave up on the instance (no answer came in time, or the engine cannot
+// go on with it); nothing more comes of that resolve, which the caller still stops.
+using ResolveCallback = void (*)(void* context, ResolveQuery& query, ServiceInfo& info, bool failed);
 
 class Engine
 {

@@ -22,9 +22,12 @@ VX::RCPtr<VX::LIBuffer> EmptyMessage()
     return VX::LMessageBuffer::Create(0, false);
 }
 
-// A stream connect to the address and port, given up after 2 s.
+// A stream connect to the address and port, given up after 2 s. A record without an address
+// names no device: the socket layer would take address 0 for this machine's own.
 bool ProbeReachable(uint32_t address, uint16_t port)
 {
+    if (address == 0)
+        return false;
     VX::RCPtr<LNetworkSocket> socket;
     LNetworkSocket::Create(socket, LNetworkSocket::Stream);
     return socket && socket->Connect(address, port, false, LNetworkConnection::ConnectTimeoutMicroseconds) == 0;
@@ -124,8 +127,17 @@ int32_t LDeviceNetwork::Connect(ZVDK_ParamCallback callback, void* context)
     if (IsConnected(true, 0))
         return AlreadyConnected;
     if (!mNetworkConnection.Load())
+    {
+        // A record without an address names no device (the socket layer would take address 0
+        // for this machine's own).
+        if (GetNetworkAddress() == 0)
+            return ConnectFailed;
         mNetworkConnection.Store(LNetworkConnection::Create(
             GetNetworkAddress(), static_cast<uint16_t>(GetNetworkPort()), LNetworkConnection::DatagramAndStream));
+        // A new connection numbers its notifications afresh: a gap is measured from its start.
+        VX::CAutoLock notifications(&mNotificationLock);
+        mLastSequence.fill(SequenceBefore(LNetworkConnection::GetFirstSequence()));
+    }
     VX::RCPtr<LNetworkConnection> connection = mNetworkConnection.Load();
     if (!connection)
         return ConnectFailed;
@@ -294,7 +306,7 @@ HRESULT LDeviceNetwork::RefreshDeviceInfo(VX::DeviceIdentifier& record)
     }
     record = own;
     VX::RCPtr<LNetworkConnection> connection = mNetworkConnection.Load();
-    if (!connection)
+    if (!connection && own.GetNetworkAddress() != 0)
         connection = LNetworkConnection::Create(own.GetNetworkAddress(), static_cast<uint16_t>(own.GetNetworkPort()),
                                                 LNetworkConnection::StreamOnSlot1);
     if (!connection)
@@ -365,9 +377,10 @@ std::vector<uint32_t> LDeviceNetwork::ChainToDeliver(const VX::RCPtr<VX::LIBuffe
         return {};
     int32_t last = mLastSequence[NotificationChannel];
     int64_t replay = 0;
-    if (static_cast<int64_t>(sequence) > static_cast<int64_t>(last) + 1)
+    // Sequences compare as serial numbers: they go on past the wrap.
+    if (int32_t ahead = SequenceDistance(last, sequence); ahead > 1)
     {
-        int64_t missed = static_cast<int64_t>(sequence) - last - 1;
+        int64_t missed = ahead - 1;
         int64_t merged = count;
         if (merged < 0)
         {

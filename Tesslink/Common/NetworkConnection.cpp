@@ -14,6 +14,7 @@ std::atomic<uint32_t> sConnectionCounter{0};
 std::atomic<uint32_t> sFrameCap{LNetworkConnection::DefaultFrameCap};
 std::atomic<uint32_t> sQueueCap{LNetworkConnection::DefaultQueueCap};
 std::atomic<uint32_t> sReceiveCap{NetworkFrameReader::DefaultHeldCap};
+std::atomic<int32_t> sFirstSequence{0};
 
 // The control frame's fixed part: an acknowledgement with room for its payload.
 VX::RCPtr<LNetworkConnectionSendBuffer> MakeControlBuffer()
@@ -32,6 +33,27 @@ void SetSendOptions(LNetworkSocket& socket, bool noDelay)
     // Linux raises a zero send buffer to its minimum; the sends wait for room, so large frames
     // still go out whole.
     socket.SetOption(SOL_SOCKET, SO_SNDBUF, &zero, sizeof zero);
+}
+
+// The peer's answer to the pair greeting: a stream keeps no message boundaries, so its bytes
+// are read as they come until all 18 are had, the peer ends the stream or the greeting's time
+// is up. The count of bytes read.
+int32_t ReceivePairReply(LNetworkSocket& stream, uint8_t (&reply)[LNetworkConnection::HelloSize])
+{
+    const uint32_t deadline = timeGetTime() + LNetworkConnection::GreetingTimeoutMicroseconds / 1000;
+    int32_t held = 0;
+    while (held < static_cast<int32_t>(LNetworkConnection::HelloSize))
+    {
+        int32_t remaining = static_cast<int32_t>(deadline - timeGetTime());
+        if (remaining <= 0 || !stream.WaitReadable(static_cast<uint32_t>(remaining) * 1000))
+            break;
+        int32_t received = 0;
+        if (stream.Receive(reply + held, static_cast<int32_t>(LNetworkConnection::HelloSize) - held, received, false) !=
+            0)
+            break;
+        held += received;
+    }
+    return held;
 }
 
 // The sending host's datagram, from any port: the peer answers from a socket of its own.
@@ -89,6 +111,16 @@ uint32_t LNetworkConnection::GetReceiveCap()
     return sReceiveCap.load(std::memory_order_relaxed);
 }
 
+void LNetworkConnection::SetFirstSequence(int32_t sequence)
+{
+    sFirstSequence.store(sequence, std::memory_order_relaxed);
+}
+
+int32_t LNetworkConnection::GetFirstSequence()
+{
+    return sFirstSequence.load(std::memory_order_relaxed);
+}
+
 VX::RCPtr<LNetworkSocket> LNetworkConnection::ConnectSocket(uint32_t address, uint16_t port, int32_t socketType,
                                                             const std::vector<uint8_t>& greeting)
 {
@@ -134,23 +166,23 @@ VX::RCPtr<LNetworkConnection> LNetworkConnection::Create(uint32_t address, uint1
     }
     else if (type == DatagramAndStream)
     {
+        // Without a port of its own found, the port the hello would name is another's.
         slot0 = new LNetworkSocket(LNetworkSocket::Datagram);
-        slot0->Bind(0, 0, true, nullptr);
+        if (slot0->Bind(0, 0, true, nullptr) != 0)
+            return nullptr;
         std::vector<uint8_t> hello(PairGreeting.begin(), PairGreeting.end());
         uint16_t datagramPort = slot0->GetPort();
         hello.push_back(static_cast<uint8_t>(datagramPort));
         hello.push_back(static_cast<uint8_t>(datagramPort >> 8));
         slot1 = ConnectSocket(address, port, LNetworkSocket::Stream, hello);
-        if (!slot1 || !slot1->WaitReadable(GreetingTimeoutMicroseconds))
-            return nullptr;
         uint8_t reply[HelloSize] = {};
-        int32_t received = 0;
-        if (slot1->Receive(reply, HelloSize, received, false) != 0 || received < 17 ||
+        if (!slot1 || ReceivePairReply(*slot1, reply) < 17 ||
             std::memcmp(reply, PairGreeting.data(), PairGreeting.size()) != 0)
             return nullptr;
-        // A 17-byte reply leaves the port's high byte 0.
+        // A 17-byte reply leaves the port's high byte 0. Port 0 names no socket (the socket
+        // layer would take its default port instead).
         uint16_t peerPort = static_cast<uint16_t>(reply[16] | reply[17] << 8);
-        if (slot0->Connect(address, peerPort, true, 0) != 0)
+        if (peerPort == 0 || slot0->Connect(address, peerPort, true, 0) != 0)
             return nullptr;
     }
     return Build(slot0, slot1, type, passes);
@@ -228,16 +260,20 @@ LNetworkConnection::LNetworkConnection(const VX::RCPtr<LNetworkSocket>& slot0, c
 
 void LNetworkConnection::StartSequences(uint32_t now)
 {
+    const int32_t first = GetFirstSequence();
+    const int32_t before = SequenceBefore(first);
     for (uint32_t channel = 0; channel < ChannelCount; ++channel)
     {
-        mNextSendSequence[channel] = 0;
-        mLastReceivedSequence[channel] = -1;
-        mLastAckSent[channel] = -1;
-        mLastAckReceived[channel] = -1;
-        mLastNackSent[channel] = 0;
-        mNackToSend[channel] = 0;
-        mNackReceived[channel] = 0;
-        mNackHandled[channel] = 0;
+        mNextSendSequence[channel] = first;
+        mLastReceivedSequence[channel] = before;
+        mLastWholeSequence[channel] = before;
+        mAckAgain[channel] = false;
+        mLastAckSent[channel] = before;
+        mLastAckReceived[channel] = before;
+        mLastNackSent[channel] = first;
+        mNackToSend[channel] = first;
+        mNackReceived[channel] = first;
+        mNackHandled[channel] = first;
         // Without a start a queue filled before the first pass would be measured from nothing.
         mLastProgressTime[channel] = now;
     }
@@ -288,6 +324,8 @@ int32_t LNetworkConnection::Send(const VX::RCPtr<VX::LIBuffer>& payload, uint32_
     if (!socket)
         return -1;
     uint32_t length = payload ? payload->GetLength() : 0;
+    if (length > GetFrameCap())
+        return NETWORK_SEND_FAILED;
     if (socket->GetType() == LNetworkSocket::Datagram || IsReliable(channel))
     {
         // A datagram carries the whole frame: header and payload are put together first.
@@ -308,11 +346,10 @@ int32_t LNetworkConnection::Send(const VX::RCPtr<VX::LIBuffer>& payload, uint32_
         return SendFrame(mStagingBuffer, channel);
     }
     MessageHeader header = MessageHeader::Plain(length, channel, mNextSendSequence[channel].fetch_add(1));
-    int32_t sent = 0;
     socket->Lock();
-    int32_t result = socket->Send(&header, sizeof header, sent);
+    int32_t result = WriteFrame(*socket, &header, sizeof header, 0);
     if (result == 0 && length > 0)
-        result = socket->Send(payload->GetData(), static_cast<int32_t>(length), sent);
+        result = WriteFrame(*socket, payload->GetData(), static_cast<int32_t>(length), sizeof header);
     socket->Unlock();
     return result;
 }
@@ -324,6 +361,8 @@ int32_t LNetworkConnection::SendFrame(const VX::RCPtr<LNetworkConnectionSendBuff
     VX::RCPtr<LNetworkSocket> socket = FrameSocket(channel);
     if (!socket)
         return -1;
+    if (frame->GetLength() > GetFrameCap())
+        return NETWORK_SEND_FAILED;
     MessageHeader& header = frame->Header();
     int32_t result = 0;
     socket->Lock();
@@ -335,11 +374,35 @@ int32_t LNetworkConnection::SendFrame(const VX::RCPtr<LNetworkConnectionSendBuff
     else
     {
         header = MessageHeader::Plain(frame->GetLength(), channel, mNextSendSequence[channel].fetch_add(1));
-        int32_t sent = 0;
-        result = socket->Send(frame->RawData(), static_cast<int32_t>(header.totalSize), sent);
+        result = WriteFrame(*socket, frame->RawData(), static_cast<int32_t>(header.totalSize), 0);
     }
     socket->Unlock();
     return result;
+}
+
+int32_t LNetworkConnection::WriteFrame(LNetworkSocket& socket, const void* bytes, int32_t length, int32_t written)
+{
+    // A sender that took the socket before the connection ended (another's frame left half
+    // written, while this one waited for the lock) must not put a frame after that half.
+    if (written == 0 && mSockets[0].Load().Get() != &socket && mSockets[1].Load().Get() != &socket)
+        return NETWORK_SEND_FAILED;
+    int32_t sent = 0;
+    int32_t result = socket.Send(bytes, length, sent);
+    if (result != 0 && socket.GetType() == LNetworkSocket::Stream && written + sent > 0)
+        End(static_cast<NetworkError>(result));
+    return result;
+}
+
+void LNetworkConnection::End(NetworkError code)
+{
+    VX::RCPtr<LNetworkSocket> released[2];
+    VX::CAutoLock guard(&mMutex);
+    released[0] = mSockets[0].Exchange(nullptr);
+    released[1] = mSockets[1].Exchange(nullptr);
+    if (!released[0] && !released[1])
+        return; // ended already, and told
+    for (size_t i = mCallbacks.size(); i-- > 0;)
+        mCallbacks[i]->PostError(code);
 }
 
 void LNetworkConnection::Close()
@@ -465,6 +528,12 @@ void LNetworkConnection::ReceiveLoop(uint32_t slot)
                 if (mSockets[slot].Load())
                     ReportError(static_cast<NetworkError>(result));
                 return;
+            }
+            if (message && IsReliable(message->Header().channel))
+            {
+                // Whole now: the service pass may acknowledge it.
+                mLastWholeSequence[message->Header().channel].exchange(message->Header().sequence);
+                mServiceEvent->Set();
             }
             if (message)
                 Deliver(message);

@@ -19,6 +19,7 @@
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 #include "Tesslink/Common/NetworkError.h"
 #include "Tesslink/Common/NetworkFrameReader.h"
+#include "Tesslink/Common/NetworkSequence.h"
 #include "Tesslink/Common/NetworkSocket.h"
 #include "ZIZizuzorir/ObjectBase/AtomicRCPtr.h"
 #include "ZIZizuzorir/System/Event.h"
@@ -115,9 +116,11 @@ public:
     LNetworkConnection(const LNetworkConnection&) = delete;
     LNetworkConnection& operator=(const LNetworkConnection&) = delete;
 
-    // 0 or a NetworkError code; -1 when the channel has no socket. On a reliable channel an
-    // empty message fails (-105), and one that would pass the queue cap fails (-111) and
-    // queues nothing.
+    // 0 or a NetworkError code; -1 when the channel has no socket. A message longer than the
+    // frame cap fails (-105) and nothing goes out: the peer would not take it. On a reliable
+    // channel an empty message fails (-105), and one that would pass the queue cap fails
+    // (-111) and queues nothing. A stream that a send leaves part-way through a frame ends
+    // the connection, and every registration is told.
     int32_t Send(const VX::RCPtr<VX::LIBuffer>& payload, uint32_t channel);
     // Sends a frame buffer in place, its header filled here (a reliable channel copies it
     // into its queue).
@@ -143,6 +146,10 @@ public:
     // The acceptance rules for a whole frame, which its receive threads apply: control frames
     // are taken in and never delivered; a reliable channel takes frames in sequence only.
     bool Admit(const LNetworkConnectionSendBuffer& frame) override;
+    // A split message dropped on its way in: on a reliable channel, whose sender keeps it until
+    // it is acknowledged and which takes nothing out of sequence, nothing could follow it; the
+    // connection ends (and says so) rather than stall for good.
+    void Abandon(uint32_t channel) override;
 
     // Every message on the channel reaches the callback on a thread of the registration's own.
     // E_FAIL for an empty callback or a connection that is not connected.
@@ -180,6 +187,10 @@ public:
     // without bound.
     static void SetReceiveCap(uint32_t bytes);
     static uint32_t GetReceiveCap();
+    // The sequence number at which every channel of a connection made (or reset) from now on
+    // starts: 0, unless a test moves it near the wrap.
+    static void SetFirstSequence(int32_t sequence);
+    static int32_t GetFirstSequence();
 
 private:
     struct ReceiveStart
@@ -191,6 +202,14 @@ private:
     void ReceiveLoop(uint32_t slot);
     void Deliver(const VX::RCPtr<LNetworkConnectionSendBuffer>& message);
     void ReportError(NetworkError code);
+    // Writes bytes of a frame, `written` of whose bytes went out before (the socket's lock is
+    // held); a frame is begun only on a socket the connection still carries. A stream that a
+    // write leaves part-way through a frame cannot carry another: the peer would read the next
+    // frame's bytes as the rest of this one.
+    int32_t WriteFrame(LNetworkSocket& socket, const void* bytes, int32_t length, int32_t written);
+    // Ends the connection as Close does and tells every registration, once: the peer learns it
+    // from the end of the stream.
+    void End(NetworkError code);
     // Appends a registration; the first one starts the receive threads.
     void Register(const VX::RCPtr<LCallbacker>& registration);
     void StartReceiveThreads() VX_REQUIRES(mMutex);
@@ -227,6 +246,11 @@ private:
     // and refused sequences) and the service pass (what it sent and handled, progress).
     std::array<std::atomic<int32_t>, ChannelCount> mNextSendSequence{};
     std::array<std::atomic<int32_t>, ChannelCount> mLastReceivedSequence{};
+    // The last sequence that ended a whole message taken in order: what is acknowledged, so
+    // that no fragment of a message that is then dropped ever is.
+    std::array<std::atomic<int32_t>, ChannelCount> mLastWholeSequence{};
+    // A repeat came: the peer may have missed the acknowledgement, which goes again.
+    std::array<std::atomic<bool>, ChannelCount> mAckAgain{};
     std::array<std::atomic<int32_t>, ChannelCount> mLastAckSent{};
     std::array<std::atomic<int32_t>, ChannelCount> mLastAckReceived{};
     std::array<std::atomic<int32_t>, ChannelCount> mLastNackSent{};

@@ -16,6 +16,22 @@ bool SamePacked(const DeviceIdentifier& a, const DeviceIdentifier& b)
 {
     return static_cast<const Variant&>(a) == static_cast<const Variant&>(b);
 }
+
+// Whether an IPv4 address (host order) can be a device on another machine: an answer naming an
+// unspecified (0.0.0.0/8), loopback (127.0.0.0/8), multicast (224.0.0.0/4) or the broadcast
+// address would send its users to this machine or to everyone.
+bool OnTheNetwork(uint32_t address)
+{
+    const uint32_t first = address >> 24;
+    return first != 0 && first != 127 && (first < 224 || first > 239) && address != 0xFFFFFFFFu;
+}
+
+// Whether an answer heard on `answered` concerns what is known on `known`: each interface
+// speaks for itself, and 0 for every one.
+bool SameInterface(InterfaceId known, InterfaceId answered)
+{
+    return answered == kAnyInterface || known == answered;
+}
 }
 
 RCPtr<LNetworkDiscoveryClient> LNetworkDiscoveryClient::Create(const StringArrayT& productFilter)
@@ -75,24 +91,50 @@ void LNetworkDiscoveryClient::OnBrowseAnswer(const BrowseAnswer& answer, bool ad
 {
     if (answer.RecordType != kRecordTypePtr)
         return;
-    if (add)
+    // Client references let go of after the lock: one may be the client's last.
+    RCPtrArray<LNetworkDiscoveryClient> released;
+    RCPtr<LDiscoveredDevice> device;
     {
-        RCPtr<LDiscoveredDevice> device;
+        CAutoLock lock(&mDeviceListLock);
+        if (!add)
         {
-            CAutoLock lock(&mDeviceListLock);
-            if (IsKnown(answer))
-                return;
+            // A goodbye forgets the instance on its own interface only, listed or resolving.
+            auto withdrawn = [&](const LDiscoveredDevice& known) {
+                return SameInterface(known.mInfo.Interface, answer.Interface) &&
+                       SameDomainName(known.mInfo.Name, answer.Target);
+            };
+            for (uint32_t i = mDiscovered.GetCount(); i-- > 0;)
+                if (withdrawn(**mDiscovered.GetAt(i)))
+                    mDiscovered.RemoveItems(i, 1);
+            for (uint32_t i = mPending.GetCount(); i-- > 0;)
+                if (withdrawn(**mPending.GetAt(i)))
+                    ForgetPending(i, released);
+        }
+        else if (!IsKnown(answer))
+        {
+            // The oldest resolve makes room: it has had the longest to be answered.
+            if (mPending.GetCount() >= MostResolving)
+                ForgetPending(0, released);
             device = new LDiscoveredDevice(*this, answer.Target, answer.Interface);
             AddInternalReference();
             mPending.InsertAt(mPending.GetCount(), device);
         }
-        StartResolve(*device);
-        return;
     }
-    CAutoLock lock(&mDeviceListLock);
-    for (uint32_t i = mDiscovered.GetCount(); i-- > 0;)
-        if (SameDomainName((*mDiscovered.GetAt(i))->mInfo.Name, answer.Target))
-            mDiscovered.RemoveItems(i, 1);
+    if (device)
+        StartResolve(*device);
+}
+
+void LNetworkDiscoveryClient::ForgetPending(uint32_t index, RCPtrArray<LNetworkDiscoveryClient>& released)
+{
+    LDiscoveredDevice& device = **mPending.GetAt(index);
+    Engine().StopResolve(device.mQuery);
+    if (device.mClient)
+    {
+        DropInternalReference();
+        released.InsertAt(released.GetCount(), device.mClient);
+        device.mClient = nullptr;
+    }
+    mPending.RemoveItems(index, 1);
 }
 
 // A resolve that cannot start leaves the device pending: it holds its client reference until
@@ -119,11 +161,26 @@ void LNetworkDiscoveryClient::OnDeviceResolved(LDiscoveredDevice& device)
             mPending.RemoveItems(i, 1);
             break;
         }
+    // Only a device another machine can be reached at is listed, and no more than the list holds.
+    if (!OnTheNetwork(device.mIdentifier.GetNetworkAddress()) || mDiscovered.GetCount() >= MostListed)
+        return;
     const StringW product = device.mIdentifier.GetProductGUIDString();
     for (uint32_t i = 0; i < mProductFilter.GetCount(); ++i)
         if (*mProductFilter.GetAt(i) == product)
         {
             mDiscovered.InsertAt(mDiscovered.GetCount(), held);
+            break;
+        }
+}
+
+void LNetworkDiscoveryClient::OnDeviceFailed(LDiscoveredDevice& device)
+{
+    RCPtrArray<LNetworkDiscoveryClient> released;
+    CAutoLock lock(&mDeviceListLock);
+    for (uint32_t i = mPending.GetCount(); i-- > 0;)
+        if (mPending.GetAt(i)->Get() == &device)
+        {
+            ForgetPending(i, released);
             break;
         }
 }
@@ -175,6 +232,20 @@ void LNetworkDiscoveryClient::ResolveAgain(const DeviceIdentifier& identifier)
     }
     for (uint32_t i = 0; i < moved.GetCount(); ++i)
         StartResolve(**moved.GetAt(i));
+    // A device forgotten on the event thread meanwhile (withdrawn, or pushed out) must not go
+    // on resolving once this call lets go of it.
+    for (uint32_t i = 0; i < moved.GetCount(); ++i)
+    {
+        LDiscoveredDevice& device = **moved.GetAt(i);
+        bool pending = false;
+        {
+            CAutoLock lock(&mDeviceListLock);
+            for (uint32_t j = 0; j < mPending.GetCount() && !pending; ++j)
+                pending = mPending.GetAt(j)->Get() == &device;
+        }
+        if (!pending)
+            Engine().StopResolve(device.mQuery);
+    }
 }
 
 HRESULT LNetworkDiscoveryClient::ReleaseInternalReferences()
@@ -205,15 +276,21 @@ LNetworkDiscoveryClient::LDiscoveredDevice::LDiscoveredDevice(LNetworkDiscoveryC
 
 LNetworkDiscoveryClient::LDiscoveredDevice::~LDiscoveredDevice() = default;
 
-void LNetworkDiscoveryClient::LDiscoveredDevice::ResolveCallback(void* device, ResolveQuery& query, ServiceInfo& info)
+void LNetworkDiscoveryClient::LDiscoveredDevice::ResolveCallback(void* device, ResolveQuery& query, ServiceInfo& info,
+                                                                 bool failed)
 {
-    static_cast<LDiscoveredDevice*>(device)->OnResolved(query, info);
+    static_cast<LDiscoveredDevice*>(device)->OnResolved(query, info, failed);
 }
 
-void LNetworkDiscoveryClient::LDiscoveredDevice::OnResolved(ResolveQuery& query, ServiceInfo& info)
+void LNetworkDiscoveryClient::LDiscoveredDevice::OnResolved(ResolveQuery& query, ServiceInfo& info, bool failed)
 {
     if (&query != &mQuery || &info != &mInfo)
         return;
+    if (failed)
+    {
+        mOwner.OnDeviceFailed(*this);
+        return;
+    }
     if (info.Type == AddressType::None || info.Port == 0 || info.Txt.empty())
         return;
     if (info.Type == AddressType::IPv4)

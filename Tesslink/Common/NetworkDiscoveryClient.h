@@ -4,6 +4,13 @@
 // and lists the devices whose product GUID text is one of its filter's. The engine runs the
 // browse and resolve callbacks on the core's event thread; the other calls come from any
 // thread. At most one client exists in a process at a time (its core is the process's).
+//
+// What others on the network say is bounded and checked: an instance is known once per
+// interface, and a goodbye on one interface forgets it there only; a resolve that is
+// withdrawn, given up by the engine or pushed out by newer ones (at most MostResolving run at
+// once) is stopped and forgotten; at most MostListed devices are listed; and an answer that
+// names no address another machine can be reached at (unspecified, loopback, multicast,
+// broadcast, or none in IPv4) lists nothing.
 #include "Platform/Mdns/MdnsEngine.h"
 #include "Tesslink/Common/DeviceIdentifier.h"
 #include "Tesslink/Common/NetworkDiscoveryCore.h"
@@ -18,6 +25,9 @@ class LNetworkDiscoveryClient : public LNetworkDiscoveryCore, public virtual LRe
 {
 public:
     class LDiscoveredDevice;
+
+    static constexpr uint32_t MostResolving = 64;
+    static constexpr uint32_t MostListed = 256;
 
     // A running client, or empty when the engine refuses the browse. The filter holds product
     // GUID texts (32 upper-case hexadecimal digits); an empty filter lists nothing.
@@ -43,8 +53,13 @@ private:
     static void BrowseCallback(void* client, const Platform::Mdns::BrowseAnswer& answer, bool add);
     void OnBrowseAnswer(const Platform::Mdns::BrowseAnswer& answer, bool add);
     void OnDeviceResolved(LDiscoveredDevice& device);
+    // The engine gave up resolving the device.
+    void OnDeviceFailed(LDiscoveredDevice& device);
     bool IsKnown(const Platform::Mdns::BrowseAnswer& answer) VX_REQUIRES(mDeviceListLock);
     void StartResolve(LDiscoveredDevice& device);
+    // Stops the resolve of the pending device at `index` and takes it off the list; the client
+    // reference it held goes to `released`, to be let go of after the lock.
+    void ForgetPending(uint32_t index, RCPtrArray<LNetworkDiscoveryClient>& released) VX_REQUIRES(mDeviceListLock);
 
     StringArrayT mProductFilter;
     Mutex mDeviceListLock;
@@ -61,8 +76,9 @@ public:
                       Platform::Mdns::InterfaceId interface);
     ~LDiscoveredDevice() override;
 
-    static void ResolveCallback(void* device, Platform::Mdns::ResolveQuery& query, Platform::Mdns::ServiceInfo& info);
-    void OnResolved(Platform::Mdns::ResolveQuery& query, Platform::Mdns::ServiceInfo& info);
+    static void ResolveCallback(void* device, Platform::Mdns::ResolveQuery& query, Platform::Mdns::ServiceInfo& info,
+                                bool failed);
+    void OnResolved(Platform::Mdns::ResolveQuery& query, Platform::Mdns::ServiceInfo& info, bool failed);
 
 private:
     friend class LNetworkDiscoveryClient;

@@ -55,6 +55,8 @@ bool NetworkFrameReader::NeedsInput() const
         return mHeld < mCurrent->Header().headerSize;
     case Payload:
         return mExtra < PayloadLength();
+    case Skipping:
+        return mHeld == mStart;
     }
     return true;
 }
@@ -87,6 +89,7 @@ void NetworkFrameReader::DropPartialFrame()
     mHeld = 0;
     mStart = 0;
     mExtra = 0;
+    mSkip = 0;
     mState = Searching;
 }
 
@@ -122,10 +125,16 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
             if (mHeld - mStart < kCheckedHeader)
                 return 0;
             mLookedAt += kCheckedHeader - kTagSize;
-            if (!HeaderValid(raw + mStart))
+            switch (CheckHeader(raw + mStart))
             {
+            case HeaderCheck::Damaged:
                 mStart += kTagSize; // no frame starts here, nor anywhere inside its tag
                 mState = Searching;
+                continue;
+            case HeaderCheck::OverCap:
+                StartSkipping();
+                continue;
+            case HeaderCheck::Valid:
                 break;
             }
             // The frame's bytes move to the front of the buffer, once.
@@ -155,6 +164,20 @@ int32_t NetworkFrameReader::Step(Source& source, VX::RCPtr<LNetworkConnectionSen
             mLookedAt += mExtra;
             mHeld = kHeader;
             mState = Payload;
+            break;
+        }
+        case Skipping:
+        {
+            auto let = static_cast<uint32_t>(std::min<uint64_t>(mSkip, mHeld - mStart));
+            mLookedAt += let;
+            mStart += let;
+            mSkip -= let;
+            if (mSkip > 0)
+            {
+                mHeld = mStart = 0; // the buffer is free for the next bytes
+                return 0;
+            }
+            mState = Searching; // what is held beyond the frame may begin the next
             break;
         }
         case Payload:
@@ -219,16 +242,33 @@ int32_t NetworkFrameReader::ReadRaw(Source& source)
     return result;
 }
 
-bool NetworkFrameReader::HeaderValid(const uint8_t* start) const
+NetworkFrameReader::HeaderCheck NetworkFrameReader::CheckHeader(const uint8_t* start) const
 {
     NetworkMessageHeader header{};
     std::memcpy(&header, start, kCheckedHeader);
     if (header.version != NetworkMessageHeader::CurrentVersion || header.headerSize < kHeader ||
         header.headerSize > MaximumHeaderSize || header.totalSize < header.headerSize)
-        return false;
+        return HeaderCheck::Damaged;
     if (header.headerSize > kHeader && header.headerFlags == 0)
-        return false;
-    return header.totalSize - header.headerSize <= mFrameCap;
+        return HeaderCheck::Damaged;
+    return header.totalSize - header.headerSize <= mFrameCap ? HeaderCheck::Valid : HeaderCheck::OverCap;
+}
+
+void NetworkFrameReader::StartSkipping()
+{
+    // The frame's sizes were checked: it ends `totalSize` bytes after its start, and none of
+    // its bytes is read as the start of another.
+    NetworkMessageHeader header{};
+    std::memcpy(&header, mCurrent->RawData() + mStart, kCheckedHeader);
+    mSkip = header.totalSize;
+    mState = Skipping;
+}
+
+void NetworkFrameReader::DropReassembly(uint32_t channel)
+{
+    mReassemblies[channel] = nullptr;
+    if (mAdmission)
+        mAdmission->Abandon(channel);
 }
 
 uint32_t NetworkFrameReader::PayloadLength() const
@@ -305,33 +345,31 @@ void NetworkFrameReader::Accept(VX::RCPtr<LNetworkConnectionSendBuffer> frame,
         return;
     // Each channel puts its own split messages together: the two reliable channels share one
     // socket, and their fragments come interleaved.
-    VX::RCPtr<LNetworkConnectionSendBuffer>& reassembly = mReassemblies[header.channel];
+    const uint32_t channel = header.channel;
+    VX::RCPtr<LNetworkConnectionSendBuffer>& reassembly = mReassemblies[channel];
     if (header.fragmentCount <= 1)
     {
-        reassembly = nullptr; // a whole message ends a split one that never finished
+        if (reassembly)
+            DropReassembly(channel); // a whole message ends a split one that never finished
         message = std::move(frame);
         return;
     }
     if (header.fragmentIndex == 0)
     {
+        if (reassembly)
+            DropReassembly(channel);
         reassembly = std::move(frame);
         return;
     }
     // Only the next fragment of the same split message continues it: one out of order, a
     // repeat or a gap leaves no whole message to make, and the split one is dropped.
-    if (!reassembly)
-        return; // a later fragment whose start never came
-    const NetworkMessageHeader& started = reassembly->Header();
-    if (header.fragmentCount != started.fragmentCount || header.fragmentIndex != started.fragmentIndex + 1)
-    {
-        reassembly = nullptr;
-        return;
-    }
-    uint32_t held = reassembly->GetLength();
+    const bool continues = reassembly && header.fragmentCount == reassembly->Header().fragmentCount &&
+                           header.fragmentIndex == reassembly->Header().fragmentIndex + 1;
+    uint32_t held = continues ? reassembly->GetLength() : 0;
     uint32_t added = frame->GetLength();
-    if (uint64_t{held} + added > mFrameCap)
+    if (!continues || uint64_t{held} + added > mFrameCap)
     {
-        reassembly = nullptr;
+        DropReassembly(channel); // a later fragment whose start never came tells too
         return;
     }
     reassembly->SetLength(held + added);

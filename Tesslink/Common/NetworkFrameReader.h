@@ -8,9 +8,11 @@
 // Advance, which reads without blocking through the source. One thread at a time.
 //
 // Outside input sets every size here, so each is bounded: a header longer than
-// MaximumHeaderSize or a payload (or a reassembled message) longer than the frame cap is
-// treated like a damaged header and skipped. A split message is put together only from its
-// fragments in order, each once; a gap, a repeat or a change of count drops it.
+// MaximumHeaderSize is treated like a damaged one, and the search goes on past its tag. A frame
+// whose payload is longer than the frame cap is skipped whole, its bytes read and let go
+// without being looked at: a payload is never searched for frames. A split message is put
+// together only from its fragments in order, each once; a gap, a repeat, a change of count or
+// a length past the frame cap drops it, and the owner hears of it.
 #include "Tesslink/Common/NetworkConnectionSendBuffer.h"
 
 #include <array>
@@ -42,6 +44,9 @@ public:
     {
     public:
         virtual bool Admit(const LNetworkConnectionSendBuffer& frame) = 0;
+        // A split message on the channel, some of whose fragments were admitted, will never be
+        // whole: it was dropped.
+        virtual void Abandon(uint32_t channel) = 0;
 
     protected:
         ~Admission() = default;
@@ -83,6 +88,13 @@ private:
         FixedHeader = 32,
         LongHeader = 52,
         Payload = 53,
+        Skipping = 54, // the rest of a frame over the cap
+    };
+    enum class HeaderCheck
+    {
+        Valid,
+        Damaged,
+        OverCap,
     };
 
     int32_t Step(Source& source, VX::RCPtr<LNetworkConnectionSendBuffer>& message);
@@ -92,8 +104,12 @@ private:
     bool FindTag();
     // Moves the bytes held from `from` on to the front of the buffer.
     void MoveToFront(uint32_t from);
-    // Whether the header checked at `start` (its first 32 bytes) can begin a frame.
-    bool HeaderValid(const uint8_t* start) const;
+    // Whether the header checked at `start` (its first 32 bytes) can begin a frame that is taken.
+    HeaderCheck CheckHeader(const uint8_t* start) const;
+    // Lets go of the frame over the cap that begins at the search's start.
+    void StartSkipping();
+    // Drops the channel's split message in progress, telling the owner.
+    void DropReassembly(uint32_t channel);
     // False when no pooled buffer is free and the held ones may not grow in number.
     bool TakeBuffer();
     void Complete(VX::RCPtr<LNetworkConnectionSendBuffer>& message);
@@ -110,6 +126,7 @@ private:
     uint32_t mHeld = 0;  // bytes of the current frame (and beyond, before the header is whole)
     uint32_t mStart = 0; // while searching, the bytes held before this are dropped
     uint32_t mExtra = 0; // bytes held beyond the header
+    uint64_t mSkip = 0;  // bytes of a frame over the cap still to let go of
     uint64_t mLookedAt = 0;
     State mState = Searching;
     bool mOverrun = false; // bytes were lost for want of a buffer: nothing further lines up

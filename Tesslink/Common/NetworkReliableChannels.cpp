@@ -49,24 +49,35 @@ bool LNetworkConnection::Admit(const LNetworkConnectionSendBuffer& frame)
     }
     // The service pass is woken only once what it acts on is recorded: woken earlier, it could
     // run before the record and leave the acknowledgement to its next periodic pass.
+    // Sequences compare as serial numbers, so that a channel goes on past the wrap.
     int32_t last = mLastReceivedSequence[channel];
-    if (header.sequence <= last)
+    int32_t ahead = SequenceDistance(last, header.sequence);
+    if (ahead <= 0)
     {
-        mServiceEvent->Set(); // a repeat; the pass acknowledges again if need be
+        // A repeat: the peer sends again what this side took, so it may not have heard that.
+        mAckAgain[channel].exchange(true);
+        mServiceEvent->Set();
         return false;
     }
-    int64_t first = int64_t{header.sequence} - header.mergedCount;
-    if (first > int64_t{last} + 1)
+    // The frame covers its own sequence and the `mergedCount` before it.
+    if (static_cast<uint32_t>(ahead - 1) > header.mergedCount)
     {
         // A frame is missing: ask for it once, and take nothing until it came.
-        if (mNackToSend[channel] != last + 1)
-            mNackToSend[channel].exchange(last + 1);
+        int32_t next = SequenceAfter(last);
+        if (mNackToSend[channel] != next)
+            mNackToSend[channel].exchange(next);
         mServiceEvent->Set();
         return false;
     }
     mLastReceivedSequence[channel].exchange(header.sequence);
     mServiceEvent->Set();
     return true;
+}
+
+void LNetworkConnection::Abandon(uint32_t channel)
+{
+    if (IsReliable(channel))
+        End(NETWORK_RECEIVE_FAILED);
 }
 
 int32_t LNetworkConnection::SendReliable(LNetworkSocket& socket, const LNetworkConnectionSendBuffer& frame,
@@ -167,8 +178,7 @@ int32_t LNetworkConnection::SendQueued(LNetworkSocket& socket, uint32_t channel,
         {
             return NETWORK_OBJECT_OUT_OF_MEMORY;
         }
-        int32_t sent = 0;
-        result = socket.Send(frame.RawData(), static_cast<int32_t>(frame.Header().totalSize), sent);
+        result = WriteFrame(socket, frame.RawData(), static_cast<int32_t>(frame.Header().totalSize), 0);
         frame.SetLength(own);
         if (result != 0)
             break;
@@ -192,12 +202,14 @@ void LNetworkConnection::Recycle(VX::RCPtr<LNetworkConnectionSendBuffer> buffer)
 uint32_t LNetworkConnection::ReleaseThrough(uint32_t channel, int32_t sequence)
 {
     auto& queue = mUnackedQueues[channel];
-    auto count = static_cast<int64_t>(queue.size());
-    int64_t next = mNextSendSequence[channel];
-    int64_t oldest = next - count;
-    if (count == 0 || sequence < oldest || sequence > next - 1)
+    auto count = static_cast<uint32_t>(queue.size());
+    int32_t oldest = SequenceBefore(mNextSendSequence[channel], count);
+    // How far the sequence lies past the oldest queued, as a serial number: outside the queue
+    // (before its oldest, or never sent) it releases nothing.
+    int32_t covered = SequenceDistance(oldest, sequence);
+    if (count == 0 || covered < 0 || static_cast<uint32_t>(covered) >= count)
         return 0;
-    auto released = static_cast<uint32_t>(sequence - oldest + 1);
+    auto released = static_cast<uint32_t>(covered) + 1;
     for (uint32_t i = 0; i < released; ++i)
         Recycle(std::move(queue[i]));
     queue.erase(queue.begin(), queue.begin() + released);
@@ -229,8 +241,7 @@ int32_t LNetworkConnection::SendControl(uint32_t controlChannel, uint32_t channe
     MessageHeader& header = mControlBuffer->Header();
     header.channel = controlChannel;
     header.totalSize = MessageHeader::Size + ControlPayload;
-    int32_t sent = 0;
-    return socket->Send(mControlBuffer->RawData(), static_cast<int32_t>(header.totalSize), sent);
+    return WriteFrame(*socket, mControlBuffer->RawData(), static_cast<int32_t>(header.totalSize), 0);
 }
 
 HRESULT LNetworkConnection::Service()
@@ -240,12 +251,13 @@ HRESULT LNetworkConnection::Service()
         if (!mReliable[channel])
             continue;
         int32_t failure = 0;
-        int32_t received = mLastReceivedSequence[channel];
-        if (received > mLastAckSent[channel])
+        int32_t whole = mLastWholeSequence[channel];
+        bool again = mAckAgain[channel].exchange(false);
+        if (SequenceDistance(mLastAckSent[channel], whole) > 0 || again)
         {
-            int32_t result = SendControl(AcknowledgeChannel, channel, received);
+            int32_t result = SendControl(AcknowledgeChannel, channel, whole);
             if (result == 0)
-                mLastAckSent[channel].exchange(received);
+                mLastAckSent[channel].exchange(whole);
             failure = result < 0 ? result : 0;
         }
         int32_t resendFrom = mNackToSend[channel];
@@ -258,7 +270,9 @@ HRESULT LNetworkConnection::Service()
         }
         if (failure != 0)
         {
-            ReportError(static_cast<NetworkError>(failure));
+            // A control frame left half written has ended the connection and told everyone.
+            if (ControlSocket())
+                ReportError(static_cast<NetworkError>(failure));
             return E_FAIL;
         }
 

@@ -297,7 +297,20 @@ int32_t LNetworkSocket::Receive(void* buffer, int32_t capacity, int32_t& receive
         return NETWORK_SOCKET_NOT_SET_CORRECTLY;
     VX::CAutoEventLock lock(&mReceiveLock);
     ApplyBlocking(blocking);
-    int result = recv(mSocket, static_cast<char*>(buffer), capacity, 0);
+    sockaddr_storage sender{};
+    int senderLength = sizeof sender;
+    int result =
+        recvfrom(mSocket, static_cast<char*>(buffer), capacity, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (result != SOCKET_ERROR && mSocketType == Datagram)
+    {
+        // A datagram that was queued before the socket was connected may come from anyone: only
+        // the peer's own count.
+        uint32_t address = 0;
+        uint16_t port = 0;
+        FromPeer(sender, address, port);
+        if (address != mAddress.load() || port != mPort.load())
+            return NETWORK_NO_ERROR;
+    }
     if (result == SOCKET_ERROR)
     {
         int error = WSAGetLastError();

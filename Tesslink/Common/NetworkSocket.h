@@ -81,7 +81,8 @@ public:
     int32_t SendTo(uint32_t address, uint16_t port, const void* data, int32_t length, int32_t& sent);
     // One receive: 0 with the byte count (0 when nothing waits on a non-blocking socket), -110
     // when the peer closed, -106 on an error. A datagram socket never closes: an empty datagram,
-    // and the refusal an earlier send brought back, give 0 with the count 0.
+    // and the refusal an earlier send brought back, give 0 with the count 0; so does a datagram
+    // from anyone but the peer it is connected to, which is dropped.
     int32_t Receive(void* buffer, int32_t capacity, int32_t& received, bool blocking);
     // One datagram (an empty one is a success) with its sender's address and port in host
     // order; on no datagram and on errors the sender outputs are left untouched.

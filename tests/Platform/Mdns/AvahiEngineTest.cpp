@@ -10,7 +10,7 @@ namespace
 using namespace Platform::Mdns;
 
 void IgnoreBrowse(void*, const BrowseAnswer&, bool) {}
-void IgnoreResolve(void*, ResolveQuery&, ServiceInfo&) {}
+void IgnoreResolve(void*, ResolveQuery&, ServiceInfo&, bool) {}
 
 DomainName Name(const char* dotted)
 {

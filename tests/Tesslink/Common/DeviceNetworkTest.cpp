@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -355,6 +356,58 @@ TEST_F(DeviceNetworkTest, MergedNotificationsAreReplayedOldestFirst)
         expected.push_back(9);
         EXPECT_EQ(ids, expected) << "sequence " << test.sequence << " after " << test.last;
     }
+}
+
+// Each connection numbers its notifications from its own start: the first one of a new
+// connection, lost once and carried merged behind the next, is replayed as on the first.
+TEST_F(DeviceNetworkTest, AReconnectedDeviceReplaysTheFirstNotificationOfItsNewConnection)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    const int32_t first = LNetworkConnection::GetFirstSequence();
+    // Frames handed in as the connection's worker would; the first connection got to 5.
+    device->OnMessageReceived(nullptr, Chain({Claim(kClientId, true)}), 0, SequenceAfter(first, 5), 0);
+    ASSERT_EQ(device->Disconnect(), 0);
+    ASSERT_EQ(device->Connect(&Delivered::Callback, &delivered), 0);
+    device->OnMessageReceived(nullptr,
+                              Chain({ValueNotification(2, VX::Variant(1001)), ValueNotification(1, VX::Variant(1000))}),
+                              0, SequenceAfter(first, 1), 1);
+    auto items = delivered.WaitFor(3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].first, 1);
+    EXPECT_EQ(items[2].first, 2);
+}
+
+// The notification numbers go on past their wrap: a notification merged behind the first one
+// after it is replayed as one merged behind any other.
+TEST_F(DeviceNetworkTest, ANotificationMergedBehindTheWrapIsReplayed)
+{
+    DevicePeer peer(kClientId, true);
+    VX::RCPtr<LDeviceNetwork> device = Connected(peer);
+    const int32_t lastBeforeWrap = std::numeric_limits<int32_t>::max();
+    device->OnMessageReceived(nullptr, Chain({Claim(kClientId, true)}), 0, lastBeforeWrap, 0);
+    device->OnMessageReceived(nullptr,
+                              Chain({ValueNotification(2, VX::Variant(1001)), ValueNotification(1, VX::Variant(1000))}),
+                              0, SequenceAfter(lastBeforeWrap, 2), 1);
+    auto items = delivered.WaitFor(3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].first, 1);
+    EXPECT_EQ(items[2].first, 2);
+}
+
+// A record without an address names no device: nothing connects to this machine in its place
+// (the socket layer takes address 0 for its own).
+TEST_F(DeviceNetworkTest, ARecordWithoutAnAddressConnectsNowhere)
+{
+    DevicePeer peer(kClientId, true);
+    VX::DeviceIdentifier record = peer.Record();
+    record.SetNetworkAddress(0);
+    VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(record));
+    EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), LDeviceNetwork::ConnectFailed);
+    VX::DeviceIdentifier answered;
+    EXPECT_EQ(device->RefreshDeviceInfo(answered), E_FAIL);
+    EXPECT_EQ(peer.Connections(), 0u);
+    EXPECT_EQ(peer.BareConnects(), 0u);
 }
 
 TEST_F(DeviceNetworkTest, TheCheckProbesOnlyPastTheMaximumAge)

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <set>
+#include <thread>
+
+#include <poll.h>
 
 using namespace TestSupport;
 
@@ -160,6 +164,63 @@ TEST(NetworkConnectionTest, AWrongPairGreetingGivesNoConnection)
     FramedPeer framedPeer(/*wrongPairGreeting*/ true);
     Pair pair = Connect(framedPeer, LNetworkConnection::DatagramAndStream);
     EXPECT_FALSE(pair.client);
+}
+
+// With every port of the datagram socket's search taken (any user of the machine may take
+// them), the client has no datagram port of its own to name: it makes no connection, rather
+// than name the port after the search, whose holder would receive the peer's datagrams.
+TEST(NetworkConnectionTest, NoDatagramPortOfItsOwnGivesNoConnection)
+{
+    std::vector<RawPeer> taken;
+    for (uint32_t port = LNetworkSocket::DefaultPort; port <= LNetworkSocket::DefaultPort + 100u; ++port)
+    {
+        taken.emplace_back(RawPeer::Datagram);
+        ASSERT_TRUE(taken.back().Bind(kLoopback, static_cast<uint16_t>(port)));
+    }
+    // A peer that answers a hello, if one comes, and sends a datagram to the port it names.
+    RawPeer listener(RawPeer::Stream);
+    ASSERT_TRUE(listener.Bind(kLoopback, 0) && listener.Listen());
+    std::atomic<bool> done{false};
+    auto peer = std::async(std::launch::async, [&] {
+        pollfd incoming{listener.Handle(), POLLIN, 0};
+        while (!done && poll(&incoming, 1, 50) == 0)
+            continue;
+        if (done)
+            return;
+        RawPeer stream = listener.Accept();
+        std::vector<uint8_t> hello = stream.Receive(LNetworkConnection::HelloSize);
+        if (hello.size() != LNetworkConnection::HelloSize)
+            return;
+        RawPeer datagrams(RawPeer::Datagram);
+        datagrams.Bind(kLoopback, 0);
+        std::vector<uint8_t> reply(LNetworkConnection::PairGreeting.begin(), LNetworkConnection::PairGreeting.end());
+        reply.insert(reply.end(),
+                     {static_cast<uint8_t>(datagrams.Port()), static_cast<uint8_t>(datagrams.Port() >> 8)});
+        stream.Send(reply);
+        datagrams.SendTo(kLoopback, static_cast<uint16_t>(hello[16] | hello[17] << 8), {1, 2, 3});
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    EXPECT_FALSE(LNetworkConnection::Create(kLoopback, listener.Port(), LNetworkConnection::DatagramAndStream));
+    EXPECT_TRUE(taken.back().Receive(65536, 100).empty()) << "the peer's datagram reached the port's holder";
+    done = true;
+    peer.get();
+}
+
+// An answer naming datagram port 0 names none: the socket layer would take it for its default.
+TEST(NetworkConnectionTest, APairGreetingAnsweredWithPortZeroGivesNoConnection)
+{
+    RawPeer listener(RawPeer::Stream);
+    ASSERT_TRUE(listener.Bind(kLoopback, 0) && listener.Listen());
+    auto answered = std::async(std::launch::async, [&] {
+        RawPeer stream = listener.Accept();
+        std::vector<uint8_t> reply(LNetworkConnection::PairGreeting.begin(), LNetworkConnection::PairGreeting.end());
+        reply.insert(reply.end(), {0, 0});
+        return stream.Receive(LNetworkConnection::HelloSize).size() == LNetworkConnection::HelloSize &&
+               stream.Send(reply) && stream.Receive().empty();
+    });
+    EXPECT_FALSE(LNetworkConnection::Create(kLoopback, listener.Port(), LNetworkConnection::DatagramAndStream));
+    EXPECT_TRUE(answered.get()) << "the client did not end its stream";
 }
 
 TEST(NetworkConnectionTest, RegistrationsAreCheckedAndEachGetsItsOwnThread)

@@ -97,15 +97,6 @@ TEST_F(DiscoveryClientTest, RepeatedAnnouncementsMakeOneDevicePerInterface)
     EXPECT_EQ(mEngine.RunningResolves(), 2u);
 }
 
-TEST_F(DiscoveryClientTest, WithdrawalLeavesADeviceStillResolving)
-{
-    auto client = Create();
-    ASSERT_TRUE(mEngine.Announce(kPedal, 1));
-    ASSERT_TRUE(mEngine.Announce(kPedal, 1, false));
-    ASSERT_TRUE(mEngine.Resolve(kPedal, 1, AddressType::IPv4, kAddress, kPort, DeviceTxt(kProduct)));
-    EXPECT_EQ(Listed(*client).size(), 1u);
-}
-
 TEST_F(DiscoveryClientTest, IgnoresOtherRecordsAndIncompleteAnswers)
 {
     auto client = Create();
@@ -134,18 +125,14 @@ TEST_F(DiscoveryClientTest, FilterDecidesWhatIsListed)
         {{"0102030405060708090a0b0c0d0e0f10"}, AddressType::IPv4, 0},
         {{kOtherProduct, kProduct}, AddressType::IPv4, 1},
         {{kProduct}, AddressType::IPv6, 0},
-        {{"00000000000000000000000000000000"}, AddressType::IPv6, 1},
+        // Nothing of an IPv6 answer is kept: no address, and so no device to reach.
+        {{"00000000000000000000000000000000"}, AddressType::IPv6, 0},
     };
     for (const Case& c : cases)
     {
         auto client = Create(c.Filter);
         Discover(kPedal, 1, DeviceTxt(kProduct), c.Type, std::vector<uint8_t>(16, 0xFE));
-        const auto listed = Listed(*client);
-        EXPECT_EQ(listed.size(), c.Listed);
-        if (c.Type == AddressType::IPv6 && !listed.empty())
-        {
-            EXPECT_EQ(listed[0].GetNetworkAddress(), 0u);
-        }
+        EXPECT_EQ(Listed(*client).size(), c.Listed);
     }
 }
 

@@ -94,17 +94,18 @@ private:
         void* Context;
     };
 
-    static void Recorded(void* recorder, Platform::Mdns::ResolveQuery& query, Platform::Mdns::ServiceInfo& info)
+    static void Recorded(void* recorder, Platform::Mdns::ResolveQuery& query, Platform::Mdns::ServiceInfo& info,
+                         bool failed)
     {
         auto& self = *static_cast<ResolveRecorder*>(recorder);
         Caller caller;
         {
             std::lock_guard<std::mutex> lock(self.mLock);
-            if (info.Type == AddressType::IPv4)
+            if (!failed && info.Type == AddressType::IPv4)
                 self.mResolved.insert(info.Name.Dotted.substr(0, info.Name.Dotted.find('.')));
             caller = self.mCallers[&query];
         }
-        caller.Callback(caller.Context, query, info);
+        caller.Callback(caller.Context, query, info, failed);
     }
 
     Platform::Mdns::Engine& mEngine;

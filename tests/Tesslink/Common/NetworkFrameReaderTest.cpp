@@ -41,6 +41,26 @@ std::vector<uint8_t> Bytes(const VX::RCPtr<LNetworkConnectionSendBuffer>& messag
     const auto* data = static_cast<const uint8_t*>(message->GetData());
     return std::vector<uint8_t>(data, data + message->GetLength());
 }
+
+// The sequences of the messages a reader under `cap` hands out of `stream`, arriving in reads
+// of `piece` bytes.
+std::vector<int32_t> SequencesReadInPieces(const std::vector<uint8_t>& stream, size_t piece, uint32_t cap)
+{
+    NetworkFrameReader reader(2, cap);
+    ChunkSource source;
+    for (size_t at = 0; at < stream.size(); at += piece)
+        source.chunks.emplace_back(stream.begin() + static_cast<ptrdiff_t>(at),
+                                   stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + piece)));
+    std::vector<int32_t> sequences;
+    for (size_t read = 0; read < stream.size() + 4 && (!source.chunks.empty() || !reader.NeedsInput()); ++read)
+    {
+        VX::RCPtr<LNetworkConnectionSendBuffer> message;
+        EXPECT_EQ(reader.Advance(source, message), 0);
+        if (message)
+            sequences.push_back(message->Header().sequence);
+    }
+    return sequences;
+}
 }
 
 TEST(NetworkFrameReaderTest, TheSecondFrameOfAReadComesWithoutWaiting)
@@ -183,19 +203,82 @@ TEST(NetworkFrameReaderTest, FramesAreFoundInGarbageWhateverTheReads)
     for (size_t piece : {1, 5, 15, 16, 17, 64, 8192})
     {
         SCOPED_TRACE(piece);
-        NetworkFrameReader reader(2, LNetworkConnection::DefaultFrameCap);
+        EXPECT_EQ(SequencesReadInPieces(stream, piece, LNetworkConnection::DefaultFrameCap),
+                  (std::vector<int32_t>{1, 2}));
+    }
+}
+
+// A frame whose payload is over the cap is let go of whole, however it is read: a frame's image
+// inside its payload (where a writer's message may well hold one) is never taken for a frame,
+// and the frame after it comes as written.
+TEST(NetworkFrameReaderTest, AFrameOverTheCapIsSkippedWholeAndNothingInsideItIsRead)
+{
+    constexpr uint32_t cap = 3000;
+    RawFrame over = Frame(cap + 1, 7);
+    for (size_t at : {size_t{0}, size_t{1000}, size_t{cap + 1 - 60}})
+    {
+        auto image = Frame(8, 66).Bytes();
+        std::copy(image.begin(), image.end(), over.payload.begin() + static_cast<ptrdiff_t>(at));
+    }
+    std::vector<uint8_t> stream = Frame(10, 1).Bytes();
+    for (const auto& frame : {over.Bytes(), Frame(20, 2).Bytes()})
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    for (size_t piece : {1, 7, 52, 64, 8192})
+    {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(SequencesReadInPieces(stream, piece, cap), (std::vector<int32_t>{1, 2}));
+    }
+}
+
+// Every split message dropped on its way in is told to the reader's owner, on its channel: a
+// reliable channel must not go on as if it had been taken.
+TEST(NetworkFrameReaderTest, ADroppedSplitMessageIsToldToTheOwner)
+{
+    struct Abandoned final : NetworkFrameReader::Admission
+    {
+        bool Admit(const LNetworkConnectionSendBuffer&) override { return true; }
+        void Abandon(uint32_t channel) override { channels.push_back(channel); }
+        std::vector<uint32_t> channels;
+    };
+    auto fragment = [](size_t length, uint32_t index, uint32_t count) {
+        RawFrame frame = Frame(length, static_cast<int32_t>(index));
+        frame.channel = 1;
+        frame.fragmentIndex = index;
+        frame.fragmentCount = count;
+        return frame.Bytes();
+    };
+    auto whole = fragment(100, 0, 1);
+    const struct
+    {
+        const char* what;
+        std::vector<std::vector<uint8_t>> frames;
+        size_t abandoned;
+        size_t delivered;
+    } cases[] = {
+        {"whole", {fragment(1000, 0, 2), fragment(1000, 1, 2)}, 0, 1},
+        {"past the cap", {fragment(1000, 0, 3), fragment(1000, 1, 3), fragment(1001, 2, 3)}, 1, 0},
+        {"no start", {fragment(100, 1, 2)}, 1, 0},
+        {"a gap", {fragment(100, 0, 3), fragment(100, 2, 3)}, 1, 0},
+        {"another count", {fragment(100, 0, 3), fragment(100, 1, 2)}, 1, 0},
+        {"a new start", {fragment(100, 0, 2), fragment(100, 0, 2), fragment(100, 1, 2)}, 1, 1},
+        {"a whole message", {fragment(100, 0, 2), whole}, 1, 1},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        Abandoned owner;
+        NetworkFrameReader reader(4, 3000, &owner);
         ChunkSource source;
-        for (size_t at = 0; at < stream.size(); at += piece)
-            source.chunks.emplace_back(stream.begin() + static_cast<ptrdiff_t>(at),
-                                       stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + piece)));
-        std::vector<int32_t> sequences;
-        for (size_t read = 0; read < stream.size() + 4 && (!source.chunks.empty() || !reader.NeedsInput()); ++read)
+        for (const auto& frame : test.frames)
+            source.chunks.push_back(frame);
+        size_t delivered = 0;
+        for (size_t i = 0; i < test.frames.size(); ++i)
         {
             VX::RCPtr<LNetworkConnectionSendBuffer> message;
             ASSERT_EQ(reader.Advance(source, message), 0);
-            if (message)
-                sequences.push_back(message->Header().sequence);
+            delivered += message ? 1 : 0;
         }
-        EXPECT_EQ(sequences, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(owner.channels, std::vector<uint32_t>(test.abandoned, 1u));
+        EXPECT_EQ(delivered, test.delivered);
     }
 }

@@ -427,6 +427,56 @@ TEST_F(ReliableChannelsTest, FramesAreTakenInSequenceAndAGapIsAskedForOnce)
     ExpectControl(peer.Control(), 5, 1, 1);
 }
 
+// The peer sends again what this side took: its acknowledgement may have been lost (on a
+// connection whose control frames travel as datagrams), so it goes again.
+TEST_F(ReliableChannelsTest, ARepeatIsAcknowledgedAgain)
+{
+    ASSERT_TRUE(peer.SendDatagram(Reliable(10, 0).Bytes()));
+    DatagramMarker();
+    ASSERT_EQ(client->Service(), S_OK);
+    ExpectControl(peer.Control(), 5, 0, 0);
+    ExpectControl(peer.Control(), 5, 1, 0);
+    ASSERT_TRUE(peer.SendDatagram(Reliable(10, 0).Bytes()));
+    DatagramMarker();
+    ASSERT_EQ(client->Service(), S_OK);
+    ExpectControl(peer.Control(), 5, 0, 0);
+    ExpectControl(peer.Control(), 5, 1, 1);
+    ASSERT_EQ(client->Service(), S_OK);
+    EXPECT_FALSE(peer.ControlWaiting());
+}
+
+// A split message that the reader drops (here, longer than the frame cap) is never
+// acknowledged, not even in part: its sender would let go of what never arrived. Nothing after
+// it could be taken in sequence either, so the connection ends and says so.
+class ReliableChannelsSmallCapTest : public ReliableChannelsTest
+{
+protected:
+    ReliableChannelsSmallCapTest() { LNetworkConnection::SetFrameCap(20000); }
+    ~ReliableChannelsSmallCapTest() override { LNetworkConnection::SetFrameCap(LNetworkConnection::DefaultFrameCap); }
+};
+
+TEST_F(ReliableChannelsSmallCapTest, ASplitMessageOverTheCapIsNeverAcknowledgedAndEndsTheConnection)
+{
+    auto fragment = [](uint32_t index) {
+        RawFrame frame = Reliable(8140, static_cast<int32_t>(index));
+        frame.fragmentIndex = index;
+        frame.fragmentCount = 3;
+        return frame.Bytes();
+    };
+    ASSERT_TRUE(peer.SendDatagram(fragment(0)));
+    ASSERT_TRUE(peer.SendDatagram(fragment(1)));
+    DatagramMarker();
+    ASSERT_EQ(client->Service(), S_OK);
+    ExpectControl(peer.Control(), 5, 1, 0); // the marker's alone
+    ASSERT_TRUE(peer.SendDatagram(fragment(2)));
+    ASSERT_TRUE(atClient->WaitForErrors(1));
+    EXPECT_EQ(atClient->Errors()[0], NETWORK_RECEIVE_FAILED);
+    EXPECT_FALSE(client->IsConnected());
+    ASSERT_EQ(client->Service(), S_OK);
+    EXPECT_FALSE(peer.ControlWaiting());
+    EXPECT_TRUE(atClient->Messages().empty());
+}
+
 // A frame never spans two datagrams: one that claims more bytes than it carries is dropped,
 // and the next datagram is a frame of its own.
 TEST_F(ReliableChannelsTest, AShortDatagramTakesNothingFromTheNext)

@@ -29,14 +29,25 @@ bool FakeMdnsEngine::RunOnEngine(std::function<void()> work)
 
 bool FakeMdnsEngine::Announce(const std::string& instance, InterfaceId interface, bool add, uint16_t recordType)
 {
-    return RunOnEngine([=, this] {
-        BrowseAnswer answer{recordType, {}, interface};
-        MakeDomainName(instance, answer.Target);
-        const auto browses = mBrowses;
-        for (const auto& [question, browse] : browses)
-            if (mBrowses.count(question))
-                browse.Callback(browse.Context, answer, add);
+    return RunOnEngine([=, this] { Answer(instance, interface, add, recordType); });
+}
+
+bool FakeMdnsEngine::Announce(const std::vector<std::string>& instances, InterfaceId interface, bool add)
+{
+    return RunOnEngine([&, this] {
+        for (const std::string& instance : instances)
+            Answer(instance, interface, add, kRecordTypePtr);
     });
+}
+
+void FakeMdnsEngine::Answer(const std::string& instance, InterfaceId interface, bool add, uint16_t recordType)
+{
+    BrowseAnswer answer{recordType, {}, interface};
+    MakeDomainName(instance, answer.Target);
+    const auto browses = mBrowses;
+    for (const auto& [question, browse] : browses)
+        if (mBrowses.count(question))
+            browse.Callback(browse.Context, answer, add);
 }
 
 bool FakeMdnsEngine::Resolve(const std::string& instance, InterfaceId interface, AddressType type,
@@ -57,8 +68,21 @@ bool FakeMdnsEngine::Resolve(const std::string& instance, InterfaceId interface,
             std::memcpy(info.Address, address.data(), std::min(address.size(), sizeof info.Address));
             info.Port = port;
             info.Txt = txt;
-            resolving.Callback(resolving.Context, *query, info);
+            resolving.Callback(resolving.Context, *query, info, false);
         }
+    });
+}
+
+bool FakeMdnsEngine::FailResolve(const std::string& instance, InterfaceId interface)
+{
+    return RunOnEngine([=, this] {
+        DomainName name;
+        MakeDomainName(instance, name);
+        const auto resolves = mResolves;
+        for (const auto& [query, resolving] : resolves)
+            if (mResolves.count(query) && resolving.Info->Interface == interface &&
+                SameDomainName(resolving.Info->Name, name))
+                resolving.Callback(resolving.Context, *query, *resolving.Info, true);
     });
 }
 

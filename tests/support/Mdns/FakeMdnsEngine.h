@@ -44,9 +44,13 @@ public:
     // false when no Poll took it within ten seconds.
     bool Announce(const std::string& instance, Platform::Mdns::InterfaceId interface, bool add = true,
                   uint16_t recordType = Platform::Mdns::kRecordTypePtr);
+    // Many instances at once, in order, in one turn of the engine.
+    bool Announce(const std::vector<std::string>& instances, Platform::Mdns::InterfaceId interface, bool add = true);
     // Answers every running resolve of that instance on that interface.
     bool Resolve(const std::string& instance, Platform::Mdns::InterfaceId interface, Platform::Mdns::AddressType type,
                  const std::vector<uint8_t>& address, uint16_t port, const std::vector<uint8_t>& txt);
+    // Gives up every running resolve of that instance on that interface, as when no answer came.
+    bool FailResolve(const std::string& instance, Platform::Mdns::InterfaceId interface);
     // Runs work inside Poll, under the engine lock.
     bool RunOnEngine(std::function<void()> work);
 
@@ -90,6 +94,9 @@ private:
         Platform::Mdns::ResolveCallback Callback;
         void* Context;
     };
+    // One browse answer to every browse, on the engine's thread.
+    void Answer(const std::string& instance, Platform::Mdns::InterfaceId interface, bool add, uint16_t recordType);
+
     struct Work
     {
         std::function<void()> Run;

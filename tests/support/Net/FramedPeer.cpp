@@ -33,6 +33,33 @@ void FramedPeer::RouteDatagramsThrough(uint16_t clientSide, uint16_t peerSide)
     mPeerSendsTo = peerSide;
 }
 
+void FramedPeer::BeforePairAnswer(std::function<void(uint16_t)> hook)
+{
+    mBeforePairAnswer = std::move(hook);
+}
+
+uint16_t FramedPeer::ListenForDatagrams()
+{
+    if (!mDatagramListener)
+    {
+        VX::RCPtr<VX::LIBuffer> key = VX::LMessageBuffer::Create(16, false);
+        std::memcpy(key->GetData(), LNetworkConnection::StreamGreeting.data(), 16);
+        mDatagramListener = new LNetworkSocket(LNetworkSocket::Datagram);
+        mDatagramListener->Bind(mAddress, 0, true, key.Get());
+    }
+    return mDatagramListener->GetPort();
+}
+
+VX::RCPtr<LNetworkConnection> FramedPeer::AcceptDatagram(LNetworkConnection::ServicePasses passes)
+{
+    ListenForDatagrams();
+    VX::RCPtr<LNetworkSocket> accepted;
+    if (!mDatagramListener->WaitForIncoming(LNetworkConnection::GreetingTimeoutMicroseconds) ||
+        mDatagramListener->Accept(accepted, false) != 0)
+        return nullptr;
+    return LNetworkConnection::Build(accepted, nullptr, LNetworkConnection::StreamOnSlot0, passes);
+}
+
 int32_t FramedPeer::AcceptGreeting(VX::RCPtr<LNetworkSocket>& stream)
 {
     if (mListener->Accept(stream, true) != 0)
@@ -81,6 +108,8 @@ VX::RCPtr<LNetworkConnection> FramedPeer::FinishPair(const VX::RCPtr<LNetworkSoc
     if (!ReceiveExactly(*stream, hello, 2))
         return nullptr;
     uint16_t clientPort = static_cast<uint16_t>(hello[0] | hello[1] << 8);
+    if (mBeforePairAnswer)
+        mBeforePairAnswer(clientPort);
     VX::RCPtr<LNetworkSocket> datagram(new LNetworkSocket(LNetworkSocket::Datagram));
     if (datagram->Bind(mAddress, 0, true, nullptr) != 0)
         return nullptr;

@@ -5,6 +5,7 @@
 #include "Tesslink/Common/NetworkConnection.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace TestSupport
 {
@@ -28,6 +29,17 @@ public:
     // Datagrams of later type-2 connections go through a relay: the client is told
     // `clientSide` as the peer's datagram port, and the peer sends to `peerSide`.
     void RouteDatagramsThrough(uint16_t clientSide, uint16_t peerSide);
+    // Runs with the client's datagram port once a type-2 client's hello was read, before it is
+    // answered (an intruder's moment).
+    void BeforePairAnswer(std::function<void(uint16_t clientDatagramPort)> hook);
+
+    // A datagram socket that takes connection requests (the stream greeting sent as a
+    // datagram, LNetworkConnection::ConnectSocket's): its port.
+    uint16_t ListenForDatagrams();
+    // The peer's end of the next such request, a connection over the datagram socket alone
+    // (type 1); empty when none came within 5 s.
+    VX::RCPtr<LNetworkConnection> AcceptDatagram(
+        LNetworkConnection::ServicePasses passes = LNetworkConnection::ServicePasses::OnServiceThread);
 
 private:
     // Accepts the next stream and reads its 16-byte greeting: the type it names, or -1.
@@ -37,6 +49,8 @@ private:
 
     const uint32_t mAddress;
     VX::RCPtr<LNetworkSocket> mListener;
+    VX::RCPtr<LNetworkSocket> mDatagramListener;
+    std::function<void(uint16_t)> mBeforePairAnswer;
     const bool mWrongPairGreeting;
     uint16_t mAnnouncedPort = 0;
     uint16_t mPeerSendsTo = 0;
