@@ -336,10 +336,14 @@ private:
         const bool spoke =
             length == 1 || (length == 1 + static_cast<ssize_t>(kPipeTokenSize) && intent == kPipeIntentOpen);
         PeerIdentity peer;
-        if (spoke && (!GetPeerIdentity(pending.socket, &peer) || !IsInAccessGroup(peer)))
+        const Membership membership =
+            spoke && GetPeerIdentity(pending.socket, &peer) ? AccessGroupMembership(peer) : Membership::Outsider;
+        if (spoke && membership != Membership::Member)
         {
-            // Refused once its intent is read, so that the answer is not lost to a reset.
-            Answer(pending.socket, kPipeRefused);
+            // Answered once its intent is read, so that the answer is not lost to a reset. A
+            // membership that cannot be told now (the group file unreadable a moment) is no
+            // answer: the client is told to try again, not that it is outside.
+            Answer(pending.socket, membership == Membership::Unknown ? kPipeBusy : kPipeRefused);
             close(pending.socket);
         }
         else if (spoke && intent == kPipeIntentOpen)
