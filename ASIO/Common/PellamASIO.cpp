@@ -46,7 +46,10 @@ void CopyText(char* target, const char* text, size_t capacity)
 PellamASIO::Services PellamASIO::KernelServices()
 {
     return {&KernelControlFilterPort(), [](const std::string& path) {
-                auto binding = std::make_unique<VX::TesslinkInterface>(VX::StringW(path.c_str()));
+                // The host may talk to the device through the library itself: the driver ends
+                // the connections it made, never the host's.
+                auto binding = std::make_unique<VX::TesslinkInterface>(VX::StringW(path.c_str()),
+                                                                       VX::TesslinkInterface::Connections::OwnOnly);
                 if (binding->IsLoaded())
                     KeepLoaded(path);
                 return binding;
@@ -76,19 +79,29 @@ PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(out
     if (!mOpened)
         return;
 
-    mNotifyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (mNotifyEvent)
-        mNotifyThread = CreateThread(nullptr, 0, &PellamASIO::NotificationThread, this, 0, nullptr);
-    if (!mNotifyEvent || !mNotifyThread)
+    auto notifications = std::make_shared<Notifications>();
+    notifications->object = this;
+    notifications->host = mHostCalls;
+    notifications->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (notifications->event)
+    {
+        // The thread's own hold on what it shares with the object.
+        auto* held = new std::shared_ptr<Notifications>(notifications);
+        mNotifyThread = CreateThread(nullptr, 0, &PellamASIO::NotificationThread, held, 0, &mNotifyThreadId);
+        if (!mNotifyThread)
+            delete held;
+    }
+    if (!mNotifyThread)
     {
         mOpened = false;
         CloseDevices();
         return;
     }
-    for (int i = 0; i < mMatched; ++i)
+    mNotifications = std::move(notifications);
     {
-        EventRegistrationData registration{mNotifyEvent};
-        mSlots[i].Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventRegister, registration);
+        VX::CAutoLock hold(&mLock);
+        for (int i = 0; i < mMatched; ++i)
+            RegisterNotifications(mSlots[i]);
     }
 
     VersionInfoData version{};
@@ -106,6 +119,11 @@ PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(out
 
 PellamASIO::~PellamASIO()
 {
+    // No call of the driver's own threads reaches the host from now on; one under way on
+    // another thread is waited for. The host may be releasing from inside such a call, or
+    // from inside a buffer switch: those threads end without coming back to the object.
+    mHostCalls->MarkReleased();
+    mHostCalls->Withdraw();
     if (mOpened)
     {
         VX::CAutoLock hold(&mLock);
@@ -142,7 +160,8 @@ HRESULT PellamASIO::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 ASIOBool PellamASIO::init(void*)
 {
     CopyText(mErrorMessage, kNoHardware, sizeof mErrorMessage);
-    if (!mOpened)
+    // A device that went since the object was made (and has not come back) is no device.
+    if (!mOpened || !Current().HasHandle())
         return ASIOFalse;
     {
         VX::CAutoLock hold(&mLock);

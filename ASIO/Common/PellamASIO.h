@@ -6,10 +6,11 @@
 // streaming thread hands the host each half as the driver signals it complete.
 #include "ASIO/Common/ControlFilterPort.h"
 #include "ASIO/Common/DeviceSlot.h"
+#include "ASIO/Common/HostCalls.h"
 #include "Platform/Com/Asio.h"
 #include "Platform/Com/ComServer.h"
+#include "Platform/Core/Threads.h"
 #include "ZIZizuzorir/System/Mutex.h"
-#include "ZIZizuzorir/System/Thread.h"
 
 #include <atomic>
 #include <functional>
@@ -72,6 +73,11 @@ private:
         uint32_t channel = 0; // within its device
     };
 
+    // Keeps the library loaded (DllCanUnloadNow counts it as an object) while a thread of
+    // the driver's may still run its code after the object went.
+    struct LibraryInUse : CBaseObject
+    {};
+
     // One run of the streaming thread, from the start that made it to the stop that joins it:
     // the events the kernel driver signals, the thread, and what the thread reads, fixed for
     // its run.
@@ -81,11 +87,28 @@ private:
         PellamASIO* object = nullptr;
         HANDLE halfEvents[2] = {};
         HANDLE ready = nullptr; // set by the thread once it waits for the halves
-        std::unique_ptr<VX::Thread> thread;
+        HANDLE thread = nullptr;
+        DWORD threadId = 0;
         ASIOCallbacks* callbacks = nullptr;
         int32_t frames = 0;
         double rate = 0; // at the start, for the trace's account of when a half is due
         bool timeInfo = false;
+        // Set on the thread itself when the host let the object go from one of its callbacks:
+        // the thread then ends without touching the object, and frees this.
+        std::atomic<bool> orphaned{false};
+        LibraryInUse inUse;
+    };
+
+    // What the notification thread shares with the object, which a host may let go from
+    // inside the reset request the thread sends it.
+    struct Notifications
+    {
+        ~Notifications();
+        PellamASIO* object = nullptr;
+        HANDLE event = nullptr;        // the kernel driver signals it when a device stops or goes
+        std::atomic<bool> stop{false}; // the object is going: the thread ends
+        std::shared_ptr<HostCalls> host;
+        LibraryInUse inUse;
     };
 
     // Devices (found through the client library, opened by their control filter path).
@@ -96,14 +119,20 @@ private:
     void AddChannels(int slot) VX_REQUIRES(mLock);
     DeviceSlot& Current() { return mSlots[mCurrent]; }
     void EndNotificationThread();
-    static DWORD NotificationThread(LPVOID self);
+    static DWORD NotificationThread(LPVOID notifications);
+    // A device stopped or went: the host is asked to reset, the stream stopped and the devices
+    // closed. False when the host let the object go meanwhile (nothing of it may be touched).
+    bool DeviceWent();
+    void RegisterNotifications(DeviceSlot& slot) VX_REQUIRES(mLock);
     static void OnDeviceParamValues(void* context, const VX::Variant* device, const VX::Variant* paramValues);
-    void Reconnect(const VX::Variant& device);
+    bool Reconnect(const VX::Variant& device);
     void SetInputMonitorEnabled(bool enabled) VX_REQUIRES(mLock);
     void SetInputMonitorActive(bool active) VX_REQUIRES(mLock);
     void SendToMatched(int32_t id, const VX::Variant& value);
     ASIOError SetInputMonitor(const ASIOInputMonitor* monitor);
-    void RequestHostReset();
+    // Asks the host, through the record the caller holds, to reset: false when the host let
+    // the object go from inside the request.
+    static bool RequestHostReset(const std::shared_ptr<HostCalls>& host);
     ASIOError CanSampleRateLocked(ASIOSampleRate sampleRate) VX_REQUIRES(mLock);
 
     // Streaming.
@@ -121,8 +150,14 @@ private:
     ASIOError DisposeBuffers() VX_REQUIRES(mStreamControl);
     static void EndStream(std::unique_ptr<Stream> stream);
     static DWORD StreamingThread(LPVOID stream);
+    // The calls that make or end the stream wait for the streaming thread: from one of the
+    // host's callbacks on it they would wait for themselves.
+    bool OnStreamingThread() const { return mStreamThreadId == GetCurrentThreadId(); }
     void StreamingLoop(Stream& stream);
     void DeliverBufferSwitch(const Stream& stream, int half);
+    // The device's count of frames since the stream ran, at the end of the half handed over
+    // now; false when it could not be read.
+    bool ReadDevicePosition(uint64_t* position);
     void SignalBufferDone(int half);
 
     // Who owns each field: a lock (VX_GUARDED_BY), or as its comment says. "Made" fields are
@@ -159,9 +194,10 @@ private:
     bool mMonitorEnabled VX_GUARDED_BY(mLock) = false;
     bool mMonitorActive VX_GUARDED_BY(mLock) = false;
 
-    HANDLE mNotifyEvent = nullptr;        // made; closed by the release, after the thread
-    HANDLE mNotifyThread = nullptr;       // made; joined by the release
-    std::atomic<bool> mNotifyStop{false}; // set by CloseDevices or the release; the thread reads
+    const std::shared_ptr<HostCalls> mHostCalls = std::make_shared<HostCalls>(); // made
+    std::shared_ptr<Notifications> mNotifications;                               // made; the thread holds it too
+    HANDLE mNotifyThread = nullptr;                                              // made; joined by the release
+    DWORD mNotifyThreadId = 0;                                                   // made
 
     std::atomic<ASIOCallbacks*> mCallbacks{nullptr}; // written under mLock; read by any thread
     int32_t mBufferSize VX_GUARDED_BY(mLock) = 0;
@@ -177,12 +213,17 @@ private:
     std::unique_ptr<Stream> mStream VX_GUARDED_BY(mStreamControl);
     std::atomic<bool> mStarted{false};         // host's threads write; the streaming thread reads
     std::atomic<bool> mStopStreaming{false};   // stop writes; the streaming thread reads
-    std::atomic<DWORD> mStreamThreadId{0};     // the streaming thread writes; stop reads
+    std::atomic<DWORD> mStreamThreadId{0};     // the streaming thread writes; the stream's calls read
     std::atomic<int> mHostHalf{0};             // the streaming thread writes; outputReady reads
     std::atomic<bool> mOutputReadyMode{false}; // outputReady writes; the streaming thread reads
     std::atomic<uint32_t> mLastStatus{0};      // start resets; whoever signals a half done
     ASIOTime mTime VX_GUARDED_BY(mTimeLock){};
     ASIOTimeStamp mSystemTime VX_GUARDED_BY(mTimeLock){};
     uint64_t mSamplePosition VX_GUARDED_BY(mTimeLock) = 0;
+    // What the device's count is off the host's: set afresh at the first half after a start
+    // or a rate change (both run the device's count from 0), and after a count that could not
+    // be read, so that the host's goes on.
+    int64_t mPositionBase VX_GUARDED_BY(mTimeLock) = 0;
+    bool mRebase VX_GUARDED_BY(mTimeLock) = true;
     ASIOTime mDelivered{}; // the streaming thread's: the copy the host is handed
 };

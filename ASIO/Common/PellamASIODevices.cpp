@@ -157,13 +157,12 @@ int PellamASIO::OpenDevices()
     }
 
     mTotalInputs = mTotalOutputs = 0;
-    for (int i = 0; i < kDeviceSlots; ++i)
-    {
-        if (!mSlots[i].present)
-            continue;
-        mSlots[i].Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
-        AddChannels(i);
-    }
+    for (DeviceSlot& slot : mSlots)
+        if (slot.present)
+            slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
+    // Only the current device's transport runs the stream (another device's clock is its
+    // own): the host is offered the channels that stream, those of the current device.
+    AddChannels(mCurrent);
 
     ASIOClockSource clocks[5];
     int32_t count = 5;
@@ -177,7 +176,6 @@ int PellamASIO::OpenDevices()
 void PellamASIO::CloseDevices()
 {
     VX::CAutoLock hold(&mLock);
-    mNotifyStop = true;
     for (int i = 0; i < mMatched; ++i)
         mSlots[i].Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventUnregister, uint32_t(1));
     for (DeviceSlot& slot : mSlots)
@@ -189,47 +187,62 @@ void PellamASIO::CloseDevices()
     mInitialized = false;
 }
 
-void PellamASIO::EndNotificationThread()
+PellamASIO::Notifications::~Notifications()
 {
-    mNotifyStop = true;
-    if (mNotifyEvent)
-        SetEvent(mNotifyEvent);
-    if (mNotifyThread)
-    {
-        WaitForSingleObject(mNotifyThread, INFINITE);
-        CloseHandle(mNotifyThread);
-        mNotifyThread = nullptr;
-    }
-    if (mNotifyEvent)
-    {
-        CloseHandle(mNotifyEvent);
-        mNotifyEvent = nullptr;
-    }
+    if (event)
+        CloseHandle(event);
 }
 
-// The kernel driver signals the event when the device stops or goes: a host that streams is
-// asked to reset, and the devices are closed. One notification in the life of the object.
+void PellamASIO::RegisterNotifications(DeviceSlot& slot)
+{
+    EventRegistrationData registration{mNotifications ? mNotifications->event : nullptr};
+    if (registration.Event)
+        slot.Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventRegister, registration);
+}
+
+void PellamASIO::EndNotificationThread()
+{
+    if (!mNotifyThread)
+        return;
+    mNotifications->stop = true;
+    SetEvent(mNotifications->event);
+    // Released from inside the thread's own request to the host: it ends once the host's
+    // answer returns, on what it shares with the object.
+    if (mNotifyThreadId != GetCurrentThreadId())
+        WaitForSingleObject(mNotifyThread, INFINITE);
+    CloseHandle(mNotifyThread);
+    mNotifyThread = nullptr;
+}
+
+// The kernel driver signals the event whenever a device stops or goes: a host that streams
+// is asked to reset, and the devices are closed. A device reopened when it came back signals
+// it again when it goes again.
 DWORD PellamASIO::NotificationThread(LPVOID parameter)
 {
-    auto* self = static_cast<PellamASIO*>(parameter);
-    WaitForSingleObject(self->mNotifyEvent, INFINITE);
-    if (self->mNotifyStop)
-        return 0;
-    if (self->mInitialized)
-    {
-        self->RequestHostReset();
-        if (self->mStarted)
-            self->stop();
-    }
-    self->CloseDevices();
+    std::unique_ptr<std::shared_ptr<Notifications>> held(static_cast<std::shared_ptr<Notifications>*>(parameter));
+    const std::shared_ptr<Notifications> notifications = *held;
+    while (WaitForSingleObject(notifications->event, INFINITE) == WAIT_OBJECT_0 && !notifications->stop)
+        if (!notifications->object->DeviceWent())
+            break;
     return 0;
 }
 
-void PellamASIO::RequestHostReset()
+bool PellamASIO::DeviceWent()
 {
-    ASIOCallbacks* callbacks = mCallbacks;
-    if (callbacks && callbacks->asioMessage)
-        callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+    // Held here: the object may go from inside the request.
+    const std::shared_ptr<HostCalls> host = mHostCalls;
+    if (mInitialized && !RequestHostReset(host))
+        return false;
+    if (mStarted)
+        stop();
+    CloseDevices();
+    return true;
+}
+
+bool PellamASIO::RequestHostReset(const std::shared_ptr<HostCalls>& host)
+{
+    host->Message(kAsioResetRequest, 0);
+    return !host->Released();
 }
 
 void PellamASIO::OnDeviceParamValues(void* context, const VX::Variant* device, const VX::Variant* paramValues)
@@ -245,14 +258,16 @@ void PellamASIO::OnDeviceParamValues(void* context, const VX::Variant* device, c
     {
         VX::Variant value, index;
         int32_t id = -1;
-        if (values.GetAt(i, value, id, index) == 0 && id == kConnectionStateParam && IsTrue(value))
-            self->Reconnect(*device);
+        if (values.GetAt(i, value, id, index) == 0 && id == kConnectionStateParam && IsTrue(value) &&
+            !self->Reconnect(*device))
+            return;
     }
 }
 
-// A device whose server announces it connected again is reopened in its slot; the host is
-// asked to reset, which makes it build its channel lists anew.
-void PellamASIO::Reconnect(const VX::Variant& device)
+// A device whose server announces it connected again is reopened in its slot, where it tells
+// the notification thread when it goes again; the host is asked to reset, which makes it build
+// its channel lists anew. False when the host let the object go from inside that request.
+bool PellamASIO::Reconnect(const VX::Variant& device)
 {
     bool reopened = false;
     {
@@ -267,12 +282,15 @@ void PellamASIO::Reconnect(const VX::Variant& device)
             {
                 slot.present = true;
                 slot.ReadDeviceInfo();
-                AddChannels(i);
+                RegisterNotifications(slot);
+                if (i == mCurrent)
+                    AddChannels(i);
             }
         }
     }
-    if (reopened)
-        RequestHostReset();
+    // Held here: the object may go from inside the request.
+    const std::shared_ptr<HostCalls> host = mHostCalls;
+    return !reopened || RequestHostReset(host);
 }
 
 void PellamASIO::SendToMatched(int32_t id, const VX::Variant& value)

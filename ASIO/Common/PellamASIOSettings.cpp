@@ -136,7 +136,12 @@ ASIOError PellamASIO::setSampleRate(ASIOSampleRate sampleRate)
                         mSlots[j].Set(DevicePropertySet::Guid, DevicePropertySet::SampleRate, previous);
         }
         if (mStarted)
+        {
             Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamRun, uint32_t(1));
+            // The device counts its frames from 0 again; the host's count goes on.
+            VX::CAutoLock time(&mTimeLock);
+            mRebase = true;
+        }
         // A refused rate leaves the rate and the host's view of it as they were.
         if (result != ASE_OK)
             return result;

@@ -9,6 +9,8 @@
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "Platform/Core/Waits.h"
 
+#include <algorithm>
+
 namespace
 {
 // Both halves of one channel: 32-bit samples, half 0 first. The kernel driver locks this
@@ -32,12 +34,10 @@ ASIOTimeStamp SystemTimeNow()
 // No device may keep a map of memory that goes back to the system.
 void PellamASIO::UnmapAndReleaseBuffers()
 {
-    for (DeviceSlot& slot : mSlots)
+    if (Current().present)
     {
-        if (!slot.present)
-            continue;
-        slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferUnmap, uint32_t(1));
-        slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferUnmap, uint32_t(1));
+        Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferUnmap, uint32_t(1));
+        Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferUnmap, uint32_t(1));
     }
     ReleaseBuffers();
 }
@@ -58,6 +58,8 @@ void PellamASIO::ReleaseBuffers()
 ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels, int32_t bufferSize,
                                     ASIOCallbacks* callbacks)
 {
+    if (OnStreamingThread())
+        return ASE_InvalidMode;
     VX::CAutoLock control(&mStreamControl);
     // Buffers of an earlier call are unmapped and freed first: no device keeps a map of them,
     // and what fails below has only this call's own to undo.
@@ -71,6 +73,7 @@ ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChan
     ASIOError allocated = AllocateBuffers(bufferInfos, numChannels, bufferSize, callbacks);
     if (allocated != ASE_OK)
         return allocated;
+    mHostCalls->Give(callbacks);
     // Asked without the lock: the host may call the driver from its answer.
     bool timeInfo =
         callbacks && callbacks->asioMessage && callbacks->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) != 0;
@@ -90,7 +93,10 @@ ASIOError PellamASIO::createBuffers(ASIOBufferInfo* bufferInfos, int32_t numChan
             mTime.timeCode.flags = kTcValid | kTcRunning;
         }
     }
-    return MapBuffers() ? ASE_OK : ASE_HWMalfunction;
+    if (MapBuffers())
+        return ASE_OK;
+    mHostCalls->Withdraw();
+    return ASE_HWMalfunction;
 }
 
 ASIOError PellamASIO::AllocateBuffers(ASIOBufferInfo* bufferInfos, int32_t numChannels, int32_t bufferSize,
@@ -102,17 +108,13 @@ ASIOError PellamASIO::AllocateBuffers(ASIOBufferInfo* bufferInfos, int32_t numCh
     if (bufferSize <= 0 || numChannels < 0 || (numChannels > 0 && !bufferInfos))
         return ASE_InvalidParameter;
 
-    for (DeviceSlot& slot : mSlots)
-        if (slot.present && !slot.Set(DevicePropertySet::Guid, DevicePropertySet::BufferSize, uint32_t(bufferSize)))
-            return ASE_InvalidParameter;
-    for (DeviceSlot& slot : mSlots)
-    {
-        uint32_t size = 0;
-        if (slot.present && slot.HasHandle() &&
-            slot.Get(DevicePropertySet::Guid, DevicePropertySet::BufferSize, size) &&
-            size != static_cast<uint32_t>(bufferSize))
-            return ASE_InvalidParameter;
-    }
+    // The device that streams takes the size; the others keep theirs.
+    DeviceSlot& slot = Current();
+    uint32_t size = 0;
+    if (!slot.present || !slot.Set(DevicePropertySet::Guid, DevicePropertySet::BufferSize, uint32_t(bufferSize)) ||
+        (slot.Get(DevicePropertySet::Guid, DevicePropertySet::BufferSize, size) &&
+         size != static_cast<uint32_t>(bufferSize)))
+        return ASE_InvalidParameter;
 
     bool shortage = false;
     for (int32_t k = 0; k < numChannels; ++k)
@@ -121,14 +123,17 @@ ASIOError PellamASIO::AllocateBuffers(ASIOBufferInfo* bufferInfos, int32_t numCh
         bool input = info.isInput != ASIOFalse;
         int32_t total = input ? mTotalInputs : mTotalOutputs;
         int32_t& active = input ? mActiveInputs : mActiveOutputs;
-        // The count first: the selection and buffer tables hold one entry per channel.
-        if (info.channelNum < 0 || info.channelNum >= total || active >= total)
+        int32_t* selection = input ? mInputSelection : mOutputSelection;
+        // The count first: the selection and buffer tables hold one entry per channel. A
+        // channel has one pair of halves: named twice, one of its buffers would go unserved.
+        if (info.channelNum < 0 || info.channelNum >= total || active >= total ||
+            std::find(selection, selection + active, info.channelNum) != selection + active)
         {
             ReleaseBuffers();
             return ASE_InvalidParameter;
         }
         int32_t* block = AllocateChannel(bufferSize);
-        (input ? mInputSelection : mOutputSelection)[active] = info.channelNum;
+        selection[active] = info.channelNum;
         (input ? mInputBuffers : mOutputBuffers)[active] = block;
         info.buffers[0] = block;
         info.buffers[1] = block ? block + bufferSize : nullptr;
@@ -158,33 +163,29 @@ bool PellamASIO::MapBuffers()
         outputHalves[mOutputSelection[k]][0] = mOutputBuffers[k];
         outputHalves[mOutputSelection[k]][1] = mOutputBuffers[k] + mBufferSize;
     }
-    uint32_t inputBase = 0, outputBase = 0;
-    for (DeviceSlot& slot : mSlots)
+    // The channels offered are the streaming device's, in its own order.
+    DeviceSlot& slot = Current();
+    BufferMapData inputMap{}, outputMap{};
+    inputMap.BytesPerHalf = outputMap.BytesPerHalf = static_cast<uint32_t>(mBufferSize) * 4;
+    for (int32_t c = 0; c < mTotalInputs; ++c)
+        for (int half = 0; half < 2; ++half)
+            inputMap.Buffers[mInputMap[c].channel][half] = inputHalves[c][half];
+    for (int32_t c = 0; c < mTotalOutputs; ++c)
+        for (int half = 0; half < 2; ++half)
+            outputMap.Buffers[mOutputMap[c].channel][half] = outputHalves[c][half];
+    if (!slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferMap, inputMap) ||
+        !slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap, outputMap))
     {
-        if (!slot.present)
-            continue;
-        BufferMapData inputMap{}, outputMap{};
-        inputMap.BytesPerHalf = outputMap.BytesPerHalf = static_cast<uint32_t>(mBufferSize) * 4;
-        for (uint32_t c = 0; c < slot.inputs && inputBase + c < kMaxChannels; ++c)
-            for (int half = 0; half < 2; ++half)
-                inputMap.Buffers[c][half] = inputHalves[inputBase + c][half];
-        for (uint32_t c = 0; c < slot.outputs && outputBase + c < kMaxChannels; ++c)
-            for (int half = 0; half < 2; ++half)
-                outputMap.Buffers[c][half] = outputHalves[outputBase + c][half];
-        inputBase += slot.inputs;
-        outputBase += slot.outputs;
-        if (!slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferMap, inputMap) ||
-            !slot.Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap, outputMap))
-        {
-            UnmapAndReleaseBuffers();
-            return false;
-        }
+        UnmapAndReleaseBuffers();
+        return false;
     }
     return true;
 }
 
 ASIOError PellamASIO::disposeBuffers()
 {
+    if (OnStreamingThread())
+        return ASE_InvalidMode;
     VX::CAutoLock control(&mStreamControl);
     return DisposeBuffers();
 }
@@ -192,6 +193,8 @@ ASIOError PellamASIO::disposeBuffers()
 ASIOError PellamASIO::DisposeBuffers()
 {
     StopStream();
+    // Once the buffers go, none of the driver's threads calls the host any more.
+    mHostCalls->Withdraw();
     VX::CAutoLock hold(&mLock);
     UnmapAndReleaseBuffers();
     return ASE_OK;
@@ -204,14 +207,19 @@ PellamASIO::Stream::~Stream()
             CloseHandle(event);
     if (ready)
         CloseHandle(ready);
+    if (thread)
+        CloseHandle(thread);
 }
 
 ASIOError PellamASIO::start()
 {
+    if (OnStreamingThread())
+        return ASE_InvalidMode;
     VX::CAutoLock control(&mStreamControl);
     {
         VX::CAutoLock time(&mTimeLock);
         mSamplePosition = 0;
+        mRebase = true;
     }
     if (!Current().HasHandle())
         return ASE_HWMalfunction;
@@ -244,14 +252,16 @@ ASIOError PellamASIO::start()
         Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
         return ASE_HWMalfunction;
     }
-    stream->thread = std::make_unique<VX::Thread>(&PellamASIO::StreamingThread, stream.get());
-    if (!stream->thread->Start())
+    stream->thread =
+        CreateThread(nullptr, 0, &PellamASIO::StreamingThread, stream.get(), CREATE_SUSPENDED, &stream->threadId);
+    if (!stream->thread)
     {
         Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamStop, uint32_t(1));
         return ASE_HWMalfunction;
     }
     // As close to real time as the process may go; never a failure.
-    stream->thread->SetPriority(THREAD_PRIORITY_TIME_CRITICAL);
+    SetThreadPriority(stream->thread, THREAD_PRIORITY_TIME_CRITICAL);
+    ResumeThread(stream->thread);
     WaitForSingleObject(stream->ready, INFINITE);
     mStream = std::move(stream);
 
@@ -305,18 +315,27 @@ bool PellamASIO::StopStream()
 }
 
 // Ends the streaming thread, waiting for it (a callback in progress included), and closes its
-// events.
+// events. On the thread itself (the host let the object go from one of its callbacks) the
+// thread is left to end once the callback returns, and frees the stream then.
 void PellamASIO::EndStream(std::unique_ptr<Stream> stream)
 {
+    if (stream->threadId == GetCurrentThreadId())
+    {
+        stream->orphaned = true;
+        stream.release();
+        return;
+    }
     for (HANDLE event : stream->halfEvents)
         SetEvent(event);
-    stream->thread->Wait(INFINITE);
+    WaitForSingleObject(stream->thread, INFINITE);
 }
 
 DWORD PellamASIO::StreamingThread(LPVOID parameter)
 {
     auto* stream = static_cast<Stream*>(parameter);
     stream->object->StreamingLoop(*stream);
+    if (stream->orphaned)
+        delete stream;
     return 0;
 }
 
@@ -358,6 +377,9 @@ void PellamASIO::StreamingLoop(Stream& stream)
         expected = current == 0 ? 1 : 0;
         // The driver signals event k as it moves to half k: the other half is the host's.
         DeliverBufferSwitch(stream, 1 - current);
+        // Let go from inside the host's callback: nothing of the object may be touched.
+        if (stream.orphaned)
+            return;
     } while (!mStopStreaming);
     mStreamThreadId = 0;
 }
@@ -368,10 +390,19 @@ void PellamASIO::DeliverBufferSwitch(const Stream& stream, int half)
     if (!mStarted || !callbacks)
         return;
     mHostHalf = half;
+    uint64_t device = 0;
+    const bool read = ReadDevicePosition(&device);
     {
         VX::CAutoLock time(&mTimeLock);
         mSystemTime = SystemTimeNow();
-        mSamplePosition += static_cast<uint64_t>(stream.frames);
+        // The host's count follows the device's, which counts every frame of the device's since
+        // the start: a stretch that a break let go is a jump in it, as the host can see. Unread
+        // (the device went), it goes on by a buffer.
+        if (read && mRebase)
+            mPositionBase = static_cast<int64_t>(mSamplePosition + static_cast<uint64_t>(stream.frames) - device);
+        mRebase = !read;
+        mSamplePosition = read ? device + static_cast<uint64_t>(mPositionBase)
+                               : mSamplePosition + static_cast<uint64_t>(stream.frames);
         ASIOSamples position{static_cast<uint32_t>(mSamplePosition >> 32), static_cast<uint32_t>(mSamplePosition)};
         mTime.timeInfo.systemTime = mSystemTime;
         mTime.timeInfo.samplePosition = position;
@@ -384,9 +415,20 @@ void PellamASIO::DeliverBufferSwitch(const Stream& stream, int half)
         callbacks->bufferSwitchTimeInfo(&mDelivered, half, ASIOTrue);
     else if (callbacks->bufferSwitch)
         callbacks->bufferSwitch(half, ASIOTrue);
+    if (stream.orphaned)
+        return;
     TraceRecord(TraceStage::HostCallback, static_cast<uint32_t>(half));
     if (!mOutputReadyMode && mStarted)
         SignalBufferDone(half);
+}
+
+bool PellamASIO::ReadDevicePosition(uint64_t* position)
+{
+    SamplePositionData data{};
+    if (!Current().Get(StreamingPropertySet::Guid, StreamingPropertySet::SamplePosition, data))
+        return false;
+    *position = data.Position;
+    return true;
 }
 
 void PellamASIO::SignalBufferDone(int half)
@@ -404,26 +446,47 @@ void PellamASIO::SignalBufferDone(int half)
     uint32_t status = 0;
     if (!Current().Get(StreamingPropertySet::Guid, StreamingPropertySet::StreamStatus, status))
         return;
+    ASIOCallbacks* callbacks = mCallbacks;
+    if (!callbacks || !callbacks->asioMessage)
+        return;
+    // Held here: the host may let the object go from inside any of its answers.
+    const std::shared_ptr<HostCalls> host = mHostCalls;
+    bool gone = false;
+    auto tell = [&](int32_t selector, int32_t value) {
+        const int32_t answer = callbacks->asioMessage(selector, value, nullptr, nullptr);
+        gone = host->Released();
+        return answer;
+    };
+    // Frames the device lost or let go (the host late with a half, a break in the device's
+    // frames) are told each time: the host's stream is out of step with what the device heard
+    // and played.
+    constexpr uint32_t kLost = StreamStatusPlaybackLate | StreamStatusCaptureOverrun | StreamStatusDeviceCondition1 |
+                               StreamStatusDeviceCondition2;
+    if (status & kLost)
+        tell(kAsioResyncRequest, 0);
+    if (gone)
+        return;
+    // The rest stay as they are until they change: told once.
+    status &= ~kLost;
     if (status == mLastStatus)
         return;
-    ASIOCallbacks* callbacks = mCallbacks;
-    if (callbacks && callbacks->asioMessage)
+    if (status & StreamStatusBufferSizeChanged)
     {
-        if (status & StreamStatusBufferSizeChanged)
-        {
-            BufferSizeLimitsData limits{};
-            Current().Get(StreamingPropertySet::Guid, StreamingPropertySet::BufferSizeLimits, limits);
-            if (callbacks->asioMessage(kAsioBufferSizeChange, static_cast<int32_t>(limits.Preferred), nullptr,
-                                       nullptr) == 0)
-                callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
-        }
-        // A restarted stream, a clock that is lost, and a clock that runs the device at another
-        // rate than the stream's (an external one picked while the host streams) leave the
-        // host's buffers on a stream that is gone: the host makes the driver anew, as it does
-        // when the device goes, and finds the device's rate then.
-        if (status & (StreamStatusRestarted | StreamStatusNoValidClock | StreamStatusClockOtherRate))
-            callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+        BufferSizeLimitsData limits{};
+        Current().Get(StreamingPropertySet::Guid, StreamingPropertySet::BufferSizeLimits, limits);
+        if (tell(kAsioBufferSizeChange, static_cast<int32_t>(limits.Preferred)) == 0 && !gone)
+            tell(kAsioResetRequest, 0);
+        if (gone)
+            return;
     }
+    // A restarted stream, a clock that is lost, and a clock that runs the device at another
+    // rate than the stream's (an external one picked while the host streams) leave the
+    // host's buffers on a stream that is gone: the host makes the driver anew, as it does
+    // when the device goes, and finds the device's rate then.
+    if (status & (StreamStatusRestarted | StreamStatusNoValidClock | StreamStatusClockOtherRate))
+        tell(kAsioResetRequest, 0);
+    if (gone)
+        return;
     mLastStatus = status;
 }
 

@@ -38,7 +38,7 @@ void SizeBuffers(int socket)
 
 namespace
 {
-bool SendParts(int socket, iovec* parts, size_t count, int descriptor)
+bool SendParts(int socket, iovec* parts, size_t count, int descriptor, SendWait wait)
 {
     msghdr message{};
     message.msg_iov = parts;
@@ -59,20 +59,21 @@ bool SendParts(int socket, iovec* parts, size_t count, int descriptor)
     for (size_t i = 0; i < count; ++i)
         length += parts[i].iov_len;
     ssize_t sent;
-    while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR)
+    const int flags = MSG_NOSIGNAL | (wait == SendWait::Never ? MSG_DONTWAIT : 0);
+    while ((sent = sendmsg(socket, &message, flags)) < 0 && errno == EINTR)
     {
     }
     return sent == static_cast<ssize_t>(length);
 }
 }
 
-bool SendMessage(int socket, const void* data, size_t length, int descriptor)
+bool SendMessage(int socket, const void* data, size_t length, int descriptor, SendWait wait)
 {
     iovec part = {const_cast<void*>(data), length};
-    return SendParts(socket, &part, 1, descriptor);
+    return SendParts(socket, &part, 1, descriptor, wait);
 }
 
-bool SendMessage(int socket, std::initializer_list<MessagePart> parts)
+bool SendMessage(int socket, std::initializer_list<MessagePart> parts, SendWait wait)
 {
     constexpr size_t kMostParts = 4;
     iovec vectors[kMostParts];
@@ -85,7 +86,7 @@ bool SendMessage(int socket, std::initializer_list<MessagePart> parts)
     for (const MessagePart& part : parts)
         if (part.Length)
             vectors[count++] = {const_cast<void*>(part.Data), part.Length};
-    return SendParts(socket, vectors, count, -1);
+    return SendParts(socket, vectors, count, -1, wait);
 }
 
 ssize_t ReceiveMessage(int socket, void* buffer, size_t capacity, int* descriptor, int timeoutMs)

@@ -102,9 +102,16 @@ constexpr size_t kMaxMessage = sizeof(RequestMessage) + kMaxInput + kMaxOutput;
 
 // Makes room for the largest message on a connected socket (best effort).
 void SizeBuffers(int socket);
+// Whether a send to a socket whose peer has not read what came before waits for room, or
+// fails at once (errno EAGAIN), with nothing sent.
+enum class SendWait
+{
+    ForRoom,
+    Never,
+};
 // Sends one message, with `descriptor` attached when it is not -1. False (errno set) on
 // failure; never raises SIGPIPE.
-bool SendMessage(int socket, const void* data, size_t length, int descriptor = -1);
+bool SendMessage(int socket, const void* data, size_t length, int descriptor = -1, SendWait wait = SendWait::ForRoom);
 // Sends one message made of up to four parts back to back (empty ones are skipped), without
 // copying them together first.
 struct MessagePart
@@ -112,7 +119,7 @@ struct MessagePart
     const void* Data;
     size_t Length;
 };
-bool SendMessage(int socket, std::initializer_list<MessagePart> parts);
+bool SendMessage(int socket, std::initializer_list<MessagePart> parts, SendWait wait = SendWait::ForRoom);
 // Receives one message of at most `capacity` bytes, waiting up to timeoutMs (-1: for ever).
 // Answers its length, 0 when the peer hung up, -1 on error or time-out (errno set; EMSGSIZE for
 // a longer message). A descriptor that came with it lands in *descriptor (else -1); the caller

@@ -18,6 +18,7 @@ struct ExternalEvent
     KEVENT Event; // first, so that the PKEVENT handed out is the object
     int Descriptor;
     LONG References;
+    KernelQuota* Quota; // charged for the descriptor, referenced; null: nothing charged
 };
 
 std::atomic<LONG> liveEvents{0};
@@ -38,18 +39,23 @@ bool Readable(int descriptor)
 }
 }
 
-PKEVENT KernelCreateExternalEvent(int descriptor)
+PKEVENT KernelCreateExternalEvent(int descriptor, KernelQuota* quota)
 {
     auto* event =
         static_cast<ExternalEvent*>(ExAllocatePool2(POOL_FLAG_NON_PAGED, sizeof(ExternalEvent), kExternalEventTag));
     if (!event)
     {
         close(descriptor);
+        if (quota)
+            quota->Return(KernelQuotaKind::EventDescriptors);
         return nullptr;
     }
     event->Event.Header.Type = KernelObjectType::ExternalEvent;
     event->Descriptor = descriptor;
     event->References = 1;
+    event->Quota = quota;
+    if (quota)
+        quota->Reference();
     liveEvents.fetch_add(1);
     return &event->Event;
 }
@@ -104,6 +110,11 @@ void KernelReleaseExternalEvent(PKEVENT event)
     if (__atomic_sub_fetch(&external->References, 1, __ATOMIC_ACQ_REL) != 0)
         return;
     close(external->Descriptor);
+    if (KernelQuota* quota = external->Quota)
+    {
+        quota->Return(KernelQuotaKind::EventDescriptors);
+        quota->Release();
+    }
     ExFreePoolWithTag(external, kExternalEventTag);
     liveEvents.fetch_sub(1);
 }

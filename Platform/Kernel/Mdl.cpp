@@ -6,6 +6,7 @@
 #include "Platform/Kernel/StructuredExceptions.h"
 #include "Platform/Kernel/UserProcess.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,37 +18,59 @@ constexpr ULONG kMdlTag = PoolTag("Mdl ");
 constexpr ULONG kPageSize = 4096;
 constexpr ULONG kProcessHasLockedPages = 0x76;
 
-// Maps the program's shared memory for the descriptor; false when the memory cannot be used.
-// The program answers for its own memory, so the answer is checked: a descriptor that could
-// shrink under the mapping would make the host fault, and one that is too short would too.
-bool MapUserRange(PMDL mdl, KernelUserProcess* process, bool write)
+// Maps the program's shared memory for the descriptor: STATUS_ACCESS_VIOLATION when the memory
+// cannot be used, STATUS_INSUFFICIENT_RESOURCES when its account may map no more or the host
+// can map nothing more. The program answers for its own memory, so the answer is checked: a
+// descriptor that could shrink under the mapping would make the host fault, and one that is too
+// short would too.
+NTSTATUS MapUserRange(PMDL mdl, KernelUserProcess* process, bool write)
 {
     ULONG64 address = reinterpret_cast<ULONG64>(MmGetMdlVirtualAddress(mdl));
     if (address + mdl->ByteCount < address)
-        return false;
+        return STATUS_ACCESS_VIOLATION;
+    // Each mapping counts against the machine's limit of mappings: the program's account is
+    // charged for it first, and given it back unless the mapping is made.
+    KernelQuota* quota = process->Quota();
+    if (quota && !quota->Charge(KernelQuotaKind::LockedRanges))
+        return STATUS_INSUFFICIENT_RESOURCES;
     KernelUserProcess::MemoryRange range;
-    if (!process->FindMemory(address, mdl->ByteCount, &range))
-        return false;
-    bool usable = !write || range.Writable;
-    struct stat info;
-    usable = usable && fstat(range.Descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-             range.Offset + mdl->ByteCount >= range.Offset &&
-             range.Offset + mdl->ByteCount <= static_cast<ULONG64>(info.st_size);
-    int seals = usable ? fcntl(range.Descriptor, F_GET_SEALS) : 0;
-    usable = usable && seals >= 0 && (seals & F_SEAL_SHRINK);
     void* mapping = MAP_FAILED;
-    ULONG64 pageStart = range.Offset & ~static_cast<ULONG64>(kPageSize - 1);
-    SIZE_T length = static_cast<SIZE_T>(range.Offset - pageStart) + mdl->ByteCount;
-    if (usable)
-        mapping = mmap(nullptr, length, PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED, range.Descriptor,
-                       static_cast<off_t>(pageStart));
-    close(range.Descriptor);
+    NTSTATUS status = STATUS_ACCESS_VIOLATION;
+    ULONG64 pageStart = 0;
+    SIZE_T length = 0;
+    if (process->FindMemory(address, mdl->ByteCount, &range))
+    {
+        bool usable = !write || range.Writable;
+        struct stat info;
+        usable = usable && fstat(range.Descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                 range.Offset + mdl->ByteCount >= range.Offset &&
+                 range.Offset + mdl->ByteCount <= static_cast<ULONG64>(info.st_size);
+        int seals = usable ? fcntl(range.Descriptor, F_GET_SEALS) : 0;
+        usable = usable && seals >= 0 && (seals & F_SEAL_SHRINK);
+        pageStart = range.Offset & ~static_cast<ULONG64>(kPageSize - 1);
+        length = static_cast<SIZE_T>(range.Offset - pageStart) + mdl->ByteCount;
+        if (usable)
+        {
+            mapping = mmap(nullptr, length, PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED, range.Descriptor,
+                           static_cast<off_t>(pageStart));
+            if (mapping == MAP_FAILED && (errno == ENOMEM || errno == EAGAIN))
+                status = STATUS_INSUFFICIENT_RESOURCES;
+        }
+        close(range.Descriptor);
+    }
     if (mapping == MAP_FAILED)
-        return false;
+    {
+        if (quota)
+            quota->Return(KernelQuotaKind::LockedRanges);
+        return status;
+    }
+    if (quota)
+        quota->Reference();
+    mdl->HostMappingQuota = quota;
     mdl->HostMapping = mapping;
     mdl->HostMappingLength = length;
     mdl->MappedSystemVa = static_cast<BYTE*>(mapping) + (range.Offset - pageStart);
-    return true;
+    return STATUS_SUCCESS;
 }
 }
 
@@ -90,8 +113,11 @@ void MmProbeAndLockPages(PMDL mdl, KPROCESSOR_MODE accessMode, LOCK_OPERATION op
         return;
     }
     KernelUserProcess* process = KernelCurrentUserProcess();
-    if ((mdl->MdlFlags & MDL_PAGES_LOCKED) || !process || !MapUserRange(mdl, process, operation != IoReadAccess))
+    if ((mdl->MdlFlags & MDL_PAGES_LOCKED) || !process)
         ExRaiseStatus(STATUS_ACCESS_VIOLATION);
+    NTSTATUS mapped = MapUserRange(mdl, process, operation != IoReadAccess);
+    if (!NT_SUCCESS(mapped))
+        ExRaiseStatus(mapped);
     mdl->MdlFlags |= MDL_PAGES_LOCKED | MDL_MAPPED_TO_SYSTEM_VA;
 }
 
@@ -99,6 +125,12 @@ void MmUnlockPages(PMDL mdl)
 {
     if (mdl->HostMapping)
         munmap(mdl->HostMapping, mdl->HostMappingLength);
+    if (KernelQuota* quota = mdl->HostMappingQuota)
+    {
+        quota->Return(KernelQuotaKind::LockedRanges);
+        quota->Release();
+    }
+    mdl->HostMappingQuota = nullptr;
     mdl->HostMapping = nullptr;
     mdl->HostMappingLength = 0;
     mdl->MappedSystemVa = nullptr;

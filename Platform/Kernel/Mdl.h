@@ -6,6 +6,7 @@
 // host: the mapping is the system address. Any other range fails as a bad user address does.
 #include "Platform/Kernel/DelayExecution.h"
 #include "Platform/Kernel/Irp.h"
+#include "Platform/Kernel/Quota.h"
 
 using CSHORT = SHORT;
 
@@ -18,9 +19,11 @@ struct MDL
     PVOID StartVa;        // the described range's start, rounded down to its page
     ULONG ByteCount;
     ULONG ByteOffset; // of the range's start within its page
-    // The host's own: the mapping of the program's memory that a probe made.
+    // The host's own: the mapping of the program's memory that a probe made, and the quota
+    // charged for it (referenced; null: nothing charged).
     PVOID HostMapping;
     SIZE_T HostMappingLength;
+    KernelQuota* HostMappingQuota;
 };
 using PMDL = MDL*;
 
@@ -52,8 +55,10 @@ void IoFreeMdl(PMDL mdl);
 
 // PASSIVE_LEVEL, in the requester's context. UserMode: the range must lie in one block of the
 // requester's shared memory, writable for IoWriteAccess and IoModifyAccess; it is then mapped
-// and locked. Raises STATUS_ACCESS_VIOLATION (catch it with KernelTry) otherwise, with the
-// descriptor unchanged. KernelMode: the range is host memory and is taken as it is.
+// and locked. Raises STATUS_ACCESS_VIOLATION (catch it with KernelTry) otherwise, or
+// STATUS_INSUFFICIENT_RESOURCES when the requester's quota (Quota.h) or the host can lock no
+// more, with the descriptor unchanged. KernelMode: the range is host memory and is taken as it
+// is.
 void MmProbeAndLockPages(PMDL mdl, KPROCESSOR_MODE accessMode, LOCK_OPERATION operation);
 // Releases what a probe locked. Any IRQL up to DISPATCH_LEVEL.
 void MmUnlockPages(PMDL mdl);

@@ -41,10 +41,18 @@ NTSTATUS ObReferenceObjectByHandle(HANDLE handle, ACCESS_MASK, POBJECT_TYPE obje
     KernelUserProcess* process = KernelCurrentUserProcess();
     if (!process || !handle)
         return STATUS_INVALID_HANDLE;
+    // The descriptor the host keeps is charged to the program's account first.
+    KernelQuota* quota = process->Quota();
+    if (quota && !quota->Charge(KernelQuotaKind::EventDescriptors))
+        return STATUS_INSUFFICIENT_RESOURCES;
     int descriptor = process->EventDescriptor(reinterpret_cast<ULONG64>(handle));
     if (descriptor < 0)
+    {
+        if (quota)
+            quota->Return(KernelQuotaKind::EventDescriptors);
         return STATUS_INVALID_HANDLE;
-    PKEVENT event = KernelCreateExternalEvent(descriptor);
+    }
+    PKEVENT event = KernelCreateExternalEvent(descriptor, quota);
     if (!event)
         return STATUS_INSUFFICIENT_RESOURCES;
     if (handleInformation)

@@ -7,6 +7,8 @@
 // request in its requester's context; ObReferenceObjectByHandle and MmProbeAndLockPages ask it.
 #include "Platform/Base/WinDef.h"
 
+class KernelQuota;
+
 class KernelUserProcess
 {
 public:
@@ -23,6 +25,10 @@ public:
     // The shared memory that holds [address, address + length) in one piece; false when the
     // range is not all user memory of the process that was allocated to be shared.
     virtual bool FindMemory(ULONG64 address, ULONG64 length, MemoryRange* range) = 0;
+
+    // What the kernel charges for what it takes of the process (Quota.h); null when nothing is
+    // charged (a program of the machine's own account).
+    virtual KernelQuota* Quota() { return nullptr; }
 
 protected:
     ~KernelUserProcess() = default;

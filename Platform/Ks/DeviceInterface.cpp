@@ -8,6 +8,7 @@
 #include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <poll.h>
@@ -52,25 +53,27 @@ void WakeAcceptor()
         }
 }
 
-void Accept(int listener, const std::string& path)
+// False when the host has no descriptor or memory for the connection: it waits in the
+// socket's queue until the host has.
+bool Accept(int listener, const std::string& path)
 {
     int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
-        return;
+        return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     Platform::DeviceIo::SizeBuffers(client);
     Platform::PeerIdentity peer;
     if (!Platform::GetPeerIdentity(client, &peer) || !Platform::IsInAccessGroup(peer))
     {
         Platform::DeviceIo::OpenedMessage refusal{{Platform::DeviceIo::kOpened, 0}, STATUS_ACCESS_DENIED, 0};
-        Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal);
+        Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal, -1, Platform::DeviceIo::SendWait::Never);
         close(client);
         DbgPrint("ks: refused a connection from uid %u to %s\n", static_cast<unsigned>(peer.Uid), path.c_str());
-        return;
+        return true;
     }
     if (!KsStartUserConnection(client, path, peer.Uid))
     {
         Platform::DeviceIo::OpenedMessage refusal{{Platform::DeviceIo::kOpened, 0}, STATUS_INSUFFICIENT_RESOURCES, 0};
-        Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal);
+        Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal, -1, Platform::DeviceIo::SendWait::Never);
         close(client);
         // Said at most once a second: a member that keeps connecting fills no log.
         static std::chrono::steady_clock::time_point said;
@@ -82,11 +85,16 @@ void Accept(int listener, const std::string& path)
                      static_cast<unsigned>(peer.Uid), path.c_str(), kMostConnectionsPerAccount);
         }
     }
+    return true;
 }
 
-// The acceptor: one thread for every listening socket, woken when the set changes.
+// The acceptor: one thread for every listening socket, woken when the set changes. While the
+// host has no descriptor to spare it looks at the sockets again only after a pause: their
+// queues hold the programs meanwhile, and the host does not spin on them.
 void AcceptLoop()
 {
+    constexpr int kShortOfDescriptorsPauseMs = 100;
+    bool shortOfDescriptors = false;
     for (;;)
     {
         std::vector<pollfd> watched = {{State().AcceptorWake, POLLIN, 0}};
@@ -104,6 +112,9 @@ void AcceptLoop()
                 paths.push_back(path);
             }
         }
+        if (shortOfDescriptors && poll(watched.data(), 1, kShortOfDescriptorsPauseMs) != 0)
+            continue;
+        shortOfDescriptors = false;
         if (poll(watched.data(), watched.size(), -1) < 0)
             continue;
         if (watched[0].revents)
@@ -113,9 +124,9 @@ void AcceptLoop()
             {
             }
         }
-        for (size_t i = 1; i < watched.size(); ++i)
+        for (size_t i = 1; i < watched.size() && !shortOfDescriptors; ++i)
             if (watched[i].revents & POLLIN)
-                Accept(watched[i].fd, paths[i]);
+                shortOfDescriptors = !Accept(watched[i].fd, paths[i]);
     }
 }
 

@@ -112,6 +112,8 @@ NTSTATUS KsDispatchEnableEvent(PKSFILTER filter, PIRP irp, PVOID input, ULONG in
     // A program can only name its events by handle.
     if (data->NotificationType != KSEVENTF_EVENT_HANDLE)
         return STATUS_INVALID_PARAMETER;
+    if (EntriesOf(StateOf(filter), stack->FileObject, nullptr).size() >= kMostEventsPerHandle)
+        return STATUS_INSUFFICIENT_RESOURCES;
 
     PVOID object;
     NTSTATUS status = ObReferenceObjectByHandle(data->EventHandle.Event, EVENT_MODIFY_STATE, *ExEventObjectType,

@@ -22,6 +22,11 @@ struct KSEVENT_ENTRY
     // The item's ExtraEntryData bytes follow the entry.
 };
 
+// The events one handle may have enabled at once: each holds a descriptor of the host's for as
+// long as it stays, so a program that enables without end is refused past this
+// (STATUS_INSUFFICIENT_RESOURCES), as it is past its account's share.
+constexpr size_t kMostEventsPerHandle = 64;
+
 using PFNKSGENERATEEVENTCALLBACK = BOOLEAN (*)(PVOID context, PKSEVENT_ENTRY entry);
 
 // Adds an enabled event to a filter's list; the entry stays the caller's.

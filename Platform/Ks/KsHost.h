@@ -137,6 +137,8 @@ public:
 // STATUS_DEVICE_NOT_CONNECTED once the device was removed, STATUS_INVALID_BUFFER_SIZE for a
 // header whose sizes disagree.
 NTSTATUS KsPinSubmitFrame(PKSPIN pin, std::shared_ptr<KsFrame> frame);
+// The frames the pin holds, completed or not yet.
+size_t KsPinQueuedFrames(PKSPIN pin);
 
 // A clock a program can make a pin's master clock: it runs with the kernel's interrupt time
 // from its creation. Referenced once for the caller.
@@ -157,6 +159,10 @@ NTSTATUS KsOpenUserPin(KsUserFile* filter, const void* connect, ULONG length, Ks
 NTSTATUS KsSubmitPinRequest(KsUserPin* pin, std::shared_ptr<KsUserRequest> request, KernelUserProcess* process);
 // Closes the pin (unless its filter's close took it) and frees the handle.
 void KsCloseUserPin(KsUserPin* pin);
+// The frames a program's pin handle may have queued at once: each keeps a range of the
+// program's memory locked (a mapping of the host's), so a handle that queues without end is
+// refused past this (STATUS_INSUFFICIENT_RESOURCES).
+constexpr size_t kMostQueuedFrames = 256;
 
 // Device interface reports: arrival when a started device's factory has its interfaces on,
 // removal when they go off, the device stops or is removed. The observer is called on the

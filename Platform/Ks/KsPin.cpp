@@ -334,6 +334,13 @@ NTSTATUS KsPinSubmitFrame(PKSPIN pin, std::shared_ptr<KsFrame> frame)
     return STATUS_PENDING;
 }
 
+size_t KsPinQueuedFrames(PKSPIN pin)
+{
+    KsPinState* owner = StateOf(pin);
+    std::lock_guard<std::mutex> guard(owner->Lock);
+    return owner->Frames.size();
+}
+
 PKSFILTER KsPinGetParentFilter(PKSPIN pin)
 {
     return &StateOf(pin)->Filter->Public;

@@ -1,109 +1,56 @@
-#include "Platform/Ks/KsUserConnection.h"
+// One program's connection to the host: the requests it sends, the questions the host asks it
+// about its own handles and memory while the driver works on one, and the answers it gets.
+#include "Platform/Ks/KsConnection.h"
 
-#include "Platform/Core/Realtime.h"
-#include "Platform/Ks/KsHost.h"
-#include "Platform/DeviceIo/DeviceInterfaceProtocol.h"
+#include "Platform/Kernel/Clock.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
+#include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
 using namespace Platform::DeviceIo;
 
-// A program that does not answer a question about itself fails the request that asked, not
-// the host: a bound for a loaded machine, not a pace.
-constexpr int kAnswerLimitMs = 10000;
-
-class UserConnection;
-// A program's request. The connection keeps a few for reuse, so that a steady stream of
-// requests (an ASIO host hands each half back through one) allocates nothing: the connection
-// hands one out through a pointer that shares the connection's ownership, and it is free
-// again once its answer went back. When all are out (requests the driver keeps), a request of
-// its own is made, which keeps the connection.
-class ConnectionRequest final : public KsUserRequest
-{
-public:
-    explicit ConnectionRequest(UserConnection* connection, std::shared_ptr<UserConnection> keep = nullptr)
-        : mConnection(connection), mKeep(std::move(keep))
-    {
-    }
-    // The connection's thread: takes a free request for request `sequence`; false when out.
-    bool Take(uint32_t sequence)
-    {
-        if (mOut.exchange(true, std::memory_order_acquire))
-            return false;
-        mSequence = sequence;
-        return true;
-    }
-    void Completed(NTSTATUS status, ULONG_PTR information) override;
-
-private:
-    UserConnection* const mConnection;
-    const std::shared_ptr<UserConnection> mKeep; // a request of its own keeps its connection
-    uint32_t mSequence = 0;
-    std::atomic<bool> mOut{false};
-};
-
-class UserConnection final : public KernelUserProcess, public std::enable_shared_from_this<UserConnection>
-{
-public:
-    UserConnection(int socket, std::string path) : mSocket(socket), mPath(std::move(path)), mBuffer(kMaxMessage) {}
-    // A pin's handle, opened through a filter's.
-    UserConnection(int socket, KsUserPin* pin) : mSocket(socket), mPin(pin), mBuffer(kMaxMessage) {}
-    ~UserConnection() { close(mSocket); }
-    UserConnection(const UserConnection&) = delete;
-    UserConnection& operator=(const UserConnection&) = delete;
-
-    // The connection's thread: open, serve, and close the handle when the program hangs up.
-    void Run();
-    // Any thread: ends the connection; its thread then closes the handle.
-    void HangUp() { shutdown(mSocket, SHUT_RDWR); }
-    // Any thread, at up to DISPATCH_LEVEL: the answer to request `sequence`.
-    void Reply(uint32_t sequence, NTSTATUS status, const KsUserRequest& request, ULONG_PTR information);
-
-    int EventDescriptor(ULONG64 handle) override;
-    bool FindMemory(ULONG64 address, ULONG64 length, MemoryRange* range) override;
-
-private:
-    bool NextRequest(std::vector<uint8_t>* message);
-    std::shared_ptr<ConnectionRequest> NewRequest(uint32_t sequence);
-    void Serve(const std::vector<uint8_t>& message);
-    void OpenPin(uint32_t sequence, const uint8_t* connect, uint32_t length);
-    bool Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer, int* descriptor);
-    void Send(const void* data, size_t length, int descriptor = -1);
-
-    const int mSocket;
-    const std::string mPath;
-    KsUserFile* mFile = nullptr;
-    KsUserPin* mPin = nullptr;
-    std::mutex mSendLock;
-    // Taken by the connection's thread, given back by the threads that complete them.
-    std::array<ConnectionRequest, 4> mRequests{ConnectionRequest(this), ConnectionRequest(this),
-                                               ConnectionRequest(this), ConnectionRequest(this)};
-    // The rest belongs to the connection's thread.
-    std::deque<std::vector<uint8_t>> mBacklog; // requests that came while a question was out
-    uint32_t mNextQuestion = 1;
-    bool mHungUp = false;
-    std::vector<uint8_t> mBuffer;
-};
+constexpr ULONGLONG kUnitsPerMs = 10000; // of the kernel's clock
+// While the kernel's clock is stepped, the wait for an answer looks at it this often.
+constexpr int kSteppedAnswerPollMs = 20;
+}
 
 void ConnectionRequest::Completed(NTSTATUS status, ULONG_PTR information)
 {
     mConnection->Reply(mSequence, status, *this, information);
+    mConnection->Finished(mCharged);
     mOut.store(false, std::memory_order_release);
+}
+
+UserConnection::UserConnection(int socket, std::string path, uid_t account, KernelQuota* quota)
+    : mSocket(socket), mPath(std::move(path)), mAccount(account), mQuota(quota), mBuffer(kMaxMessage)
+{
+}
+
+UserConnection::UserConnection(int socket, KsUserPin* pin, uid_t account, KernelQuota* quota)
+    : mSocket(socket), mAccount(account), mQuota(quota), mPin(pin), mBuffer(kMaxMessage)
+{
+}
+
+UserConnection::~UserConnection()
+{
+    if (mOwnsSocket)
+        close(mSocket);
+    for (const auto& message : mBacklog)
+        if (mQuota)
+            mQuota->Return(KernelQuotaKind::RequestBytes, message.size());
+    if (mQuota)
+        mQuota->Release();
+}
+
+void UserConnection::HangUp()
+{
+    shutdown(mSocket, SHUT_RDWR);
 }
 
 void UserConnection::Run()
@@ -116,6 +63,7 @@ void UserConnection::Run()
         KsCloseUserPin(mPin);
         mPin = nullptr;
         HangUp();
+        SayWhyItEnded();
         return;
     }
     NTSTATUS status = KsOpenInterface(mPath, &mFile);
@@ -131,6 +79,16 @@ void UserConnection::Run()
     }
     // Requests the driver never completed may keep this object; the program still sees the end.
     HangUp();
+    SayWhyItEnded();
+}
+
+void UserConnection::SayWhyItEnded()
+{
+    const char* why = mAnswersLeft.load() ? "it did not take its answers"
+                      : mBacklogFull      ? "it sent too much while a question was out"
+                                          : nullptr;
+    if (why)
+        DbgPrint("ks: hung up on a program of uid %u: %s\n", static_cast<unsigned>(mAccount), why);
 }
 
 bool UserConnection::NextRequest(std::vector<uint8_t>* message)
@@ -141,6 +99,8 @@ bool UserConnection::NextRequest(std::vector<uint8_t>* message)
         {
             *message = std::move(mBacklog.front());
             mBacklog.pop_front();
+            if (mQuota)
+                mQuota->Return(KernelQuotaKind::RequestBytes, message->size());
             return true;
         }
         if (mHungUp)
@@ -165,14 +125,27 @@ bool UserConnection::NextRequest(std::vector<uint8_t>* message)
     }
 }
 
-std::shared_ptr<ConnectionRequest> UserConnection::NewRequest(uint32_t sequence)
+std::shared_ptr<ConnectionRequest> UserConnection::NewRequest(uint32_t sequence, size_t bytes)
 {
+    // What the driver keeps of one account's requests is bounded.
+    bytes += kRequestChargeBytes;
+    if (mQuota && !mQuota->Charge(KernelQuotaKind::RequestBytes, bytes))
+    {
+        Refuse(sequence, STATUS_INSUFFICIENT_RESOURCES);
+        return nullptr;
+    }
     for (ConnectionRequest& request : mRequests)
-        if (request.Take(sequence))
+        if (request.Take(sequence, bytes))
             return std::shared_ptr<ConnectionRequest>(shared_from_this(), &request);
     auto own = std::make_shared<ConnectionRequest>(this, shared_from_this());
-    own->Take(sequence);
+    own->Take(sequence, bytes);
     return own;
+}
+
+void UserConnection::Finished(size_t charged)
+{
+    if (mQuota)
+        mQuota->Return(KernelQuotaKind::RequestBytes, charged);
 }
 
 void UserConnection::Serve(const std::vector<uint8_t>& message)
@@ -184,7 +157,7 @@ void UserConnection::Serve(const std::vector<uint8_t>& message)
     if (header.InputLength > kMaxInput || header.OutputLength > kMaxOutput ||
         message.size() != sizeof header + header.InputLength + header.OutputLength)
     {
-        NewRequest(header.Header.Sequence)->Completed(STATUS_INVALID_PARAMETER, 0);
+        Refuse(header.Header.Sequence, STATUS_INVALID_PARAMETER);
         return;
     }
     const uint8_t* input = message.data() + sizeof header;
@@ -193,7 +166,10 @@ void UserConnection::Serve(const std::vector<uint8_t>& message)
         OpenPin(header.Header.Sequence, input, header.InputLength);
         return;
     }
-    std::shared_ptr<ConnectionRequest> request = NewRequest(header.Header.Sequence);
+    std::shared_ptr<ConnectionRequest> request =
+        NewRequest(header.Header.Sequence, size_t{header.InputLength} + header.OutputLength);
+    if (!request)
+        return;
     request->ControlCode = header.ControlCode;
     request->Input.assign(input, input + header.InputLength);
     request->Output.assign(input + header.InputLength, input + header.InputLength + header.OutputLength);
@@ -207,28 +183,41 @@ void UserConnection::Serve(const std::vector<uint8_t>& message)
 
 void UserConnection::OpenPin(uint32_t sequence, const uint8_t* connect, uint32_t length)
 {
-    ReplyMessage reply{{kReply, sequence}, STATUS_INSUFFICIENT_RESOURCES, 0, 0};
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    // Judged before anything is copied: a pin's connection and the format's header at least.
+    if (length < sizeof(KSPIN_CONNECT) + sizeof(KSDATAFORMAT))
     {
-        Send(&reply, sizeof reply);
+        Refuse(sequence, STATUS_INVALID_BUFFER_SIZE);
         return;
     }
     // The library reads the connection in place: copied to memory aligned for it.
     std::vector<uint64_t> aligned((length + 7) / 8);
     std::memcpy(aligned.data(), connect, length);
     KsUserPin* pin = nullptr;
-    reply.Status = KsOpenUserPin(mFile, aligned.data(), length, &pin);
-    if (!NT_SUCCESS(reply.Status))
+    NTSTATUS status = KsOpenUserPin(mFile, aligned.data(), length, &pin);
+    if (!NT_SUCCESS(status))
     {
-        close(ends[0]);
-        close(ends[1]);
-        Send(&reply, sizeof reply);
+        Refuse(sequence, status);
+        return;
+    }
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    {
+        KsCloseUserPin(pin);
+        Refuse(sequence, STATUS_INSUFFICIENT_RESOURCES);
         return;
     }
     SizeBuffers(ends[0]);
     SizeBuffers(ends[1]);
-    KsStartPinConnection(ends[0], pin);
+    // The pin's handle is one more of the account's.
+    if (!KsStartPinConnection(ends[0], pin, mAccount))
+    {
+        close(ends[0]);
+        close(ends[1]);
+        KsCloseUserPin(pin);
+        Refuse(sequence, STATUS_INSUFFICIENT_RESOURCES);
+        return;
+    }
+    ReplyMessage reply{{kReply, sequence}, status, 0, 0};
     Send(&reply, sizeof reply, ends[1]);
     close(ends[1]);
 }
@@ -239,7 +228,18 @@ void UserConnection::Reply(uint32_t sequence, NTSTATUS status, const KsUserReque
     ReplyMessage reply{{kReply, sequence}, status, 0, information};
     // A program that is gone needs no answer; the connection's reading notices the end.
     std::lock_guard<std::mutex> guard(mSendLock);
-    SendMessage(mSocket, {{&reply, sizeof reply}, {request.Output.data(), answered}});
+    if (!SendMessage(mSocket, {{&reply, sizeof reply}, {request.Output.data(), answered}}, SendWait::Never))
+    {
+        if (errno == EAGAIN)
+            mAnswersLeft.store(true);
+        HangUp();
+    }
+}
+
+void UserConnection::Refuse(uint32_t sequence, NTSTATUS status)
+{
+    ReplyMessage reply{{kReply, sequence}, status, 0, 0};
+    Send(&reply, sizeof reply);
 }
 
 bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence, ResolvedMessage* answer,
@@ -247,18 +247,26 @@ bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence,
 {
     KernelAssertIrqlAtMost(PASSIVE_LEVEL, "a question to the requesting program");
     *descriptor = -1;
-    if (mHungUp)
+    // The limit is the question's, from before it goes out: what else the program sends
+    // meanwhile does not extend it.
+    const ULONGLONG deadline = KeQueryInterruptTime() + kAnswerLimitMs * kUnitsPerMs;
+    if (mHungUp || !Send(question, length))
         return false;
-    Send(question, length);
     for (;;)
     {
+        const ULONGLONG now = KeQueryInterruptTime();
+        if (now >= deadline)
+            return false; // fails only this question
+        int wait = static_cast<int>(std::min<ULONGLONG>((deadline - now + kUnitsPerMs - 1) / kUnitsPerMs, INT_MAX));
+        if (KernelClockIsStepped())
+            wait = std::min(wait, kSteppedAnswerPollMs);
         int received;
-        ssize_t size = ReceiveMessage(mSocket, mBuffer.data(), mBuffer.size(), &received, kAnswerLimitMs);
+        ssize_t size = ReceiveMessage(mSocket, mBuffer.data(), mBuffer.size(), &received, wait);
+        if (size < 0 && errno == ETIMEDOUT)
+            continue;
         if (size <= 0)
         {
-            // A time-out fails only this question; an end or an error ends the connection.
-            if (size == 0 || errno != ETIMEDOUT)
-                mHungUp = true;
+            mHungUp = true; // an end or an error ends the connection
             return false;
         }
         MessageHeader header;
@@ -277,9 +285,22 @@ bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence,
         }
         if (received >= 0)
             close(received);
-        if (header.Kind == kRequest)
-            mBacklog.emplace_back(mBuffer.begin(), mBuffer.begin() + size);
+        if (header.Kind == kRequest && !Queue(static_cast<size_t>(size)))
+        {
+            mBacklogFull = true;
+            mHungUp = true;
+            HangUp();
+            return false;
+        }
     }
+}
+
+bool UserConnection::Queue(size_t length)
+{
+    if (mBacklog.size() >= kMostQueuedWhileAsking || (mQuota && !mQuota->Charge(KernelQuotaKind::RequestBytes, length)))
+        return false;
+    mBacklog.emplace_back(mBuffer.begin(), mBuffer.begin() + static_cast<ptrdiff_t>(length));
+    return true;
 }
 
 int UserConnection::EventDescriptor(ULONG64 handle)
@@ -329,116 +350,15 @@ bool UserConnection::FindMemory(ULONG64 address, ULONG64 length, MemoryRange* ra
     return true;
 }
 
-void UserConnection::Send(const void* data, size_t length, int descriptor)
+bool UserConnection::Send(const void* data, size_t length, int descriptor)
 {
-    // A program that is gone needs no answer; the connection's reading notices the end.
+    // A program that is gone needs no answer; one whose socket is full has stopped reading: it
+    // loses the connection, whose reading then notices the end.
     std::lock_guard<std::mutex> guard(mSendLock);
-    SendMessage(mSocket, data, length, descriptor);
-}
-
-// Every connection's thread. Never destroyed: a connection's thread may outlive main in a
-// process that never stops them.
-struct Connections
-{
-    std::mutex Lock;
-    std::condition_variable Ended;
-    std::vector<std::pair<std::shared_ptr<UserConnection>, std::thread>> Live;
-    std::vector<std::thread> Finished;               // joined by the next start or the stop
-    std::map<const UserConnection*, uid_t> Accounts; // of the live connections to an interface
-    bool Stopping = false;
-};
-
-Connections& State()
-{
-    static auto* state = new Connections;
-    return *state;
-}
-
-void Serve(std::shared_ptr<UserConnection> connection)
-{
-    // A program's request runs at the priority of the program's streaming thread, as a request
-    // runs on its caller's thread on the system this imitates: an ASIO host hands each half back
-    // through one, and a request that waits behind ordinary threads holds the half up.
-    NameRealtimeThread(0, "request");
-    if (RealtimeKernelThreadsWanted())
-        RaiseThreadToRealtime(0, kStreamingRealtimePriority);
-    connection->Run();
-    Connections& state = State();
-    std::lock_guard<std::mutex> guard(state.Lock);
-    auto self =
-        std::find_if(state.Live.begin(), state.Live.end(), [&](const auto& live) { return live.first == connection; });
-    if (self != state.Live.end())
-    {
-        state.Finished.push_back(std::move(self->second));
-        state.Live.erase(self);
-    }
-    state.Accounts.erase(connection.get());
-    state.Ended.notify_all();
-}
-}
-
-namespace
-{
-// Serves the socket on a thread of its own; `account` holds the connection's account (a pin's
-// has none: it is opened through a connection already counted). False, the socket not taken,
-// when that account (not root) holds kMostConnectionsPerAccount already.
-bool Start(int socket, const std::function<std::shared_ptr<UserConnection>()>& make,
-           const std::function<void()>& refuse, const uid_t* account = nullptr)
-{
-    Connections& state = State();
-    std::vector<std::thread> finished;
-    bool taken = true;
-    {
-        std::lock_guard<std::mutex> guard(state.Lock);
-        finished.swap(state.Finished);
-        size_t held = 0;
-        if (account && *account != 0)
-            for (const auto& [connection, owner] : state.Accounts)
-                held += owner == *account;
-        if (held >= kMostConnectionsPerAccount)
-            taken = false;
-        else if (state.Stopping)
-        {
-            close(socket);
-            refuse();
-        }
-        else
-        {
-            auto connection = make();
-            if (account)
-                state.Accounts[connection.get()] = *account;
-            state.Live.emplace_back(connection, std::thread(Serve, connection));
-        }
-    }
-    for (std::thread& thread : finished)
-        thread.join();
-    return taken;
-}
-}
-
-bool KsStartUserConnection(int socket, const std::string& path, uid_t account)
-{
-    return Start(
-        socket, [&] { return std::make_shared<UserConnection>(socket, path); }, [] {}, &account);
-}
-
-void KsStartPinConnection(int socket, KsUserPin* pin)
-{
-    Start(
-        socket, [&] { return std::make_shared<UserConnection>(socket, pin); }, [pin] { KsCloseUserPin(pin); });
-}
-
-void KsStopUserConnections()
-{
-    Connections& state = State();
-    std::unique_lock<std::mutex> lock(state.Lock);
-    state.Stopping = true;
-    for (auto& live : state.Live)
-        live.first->HangUp();
-    state.Ended.wait(lock, [&] { return state.Live.empty(); });
-    std::vector<std::thread> finished;
-    finished.swap(state.Finished);
-    lock.unlock();
-    for (std::thread& thread : finished)
-        thread.join();
+    if (SendMessage(mSocket, data, length, descriptor, SendWait::Never))
+        return true;
+    if (errno == EAGAIN)
+        mAnswersLeft.store(true);
+    HangUp();
+    return false;
 }

@@ -71,6 +71,10 @@ NTSTATUS SubmitFrame(PKSPIN pin, const std::shared_ptr<KsUserRequest>& request)
     std::memcpy(&header, request->Output.data(), sizeof header);
     if (header.Size != sizeof header || header.DataUsed > header.FrameExtent)
         return STATUS_INVALID_BUFFER_SIZE;
+    // Judged before the program's memory is locked for it. A handle's requests come one at a
+    // time, so its queue grows only here.
+    if (KsPinQueuedFrames(pin) >= kMostQueuedFrames)
+        return STATUS_INSUFFICIENT_RESOURCES;
     PMDL mdl = nullptr;
     PVOID system = nullptr;
     if (header.FrameExtent)

@@ -6,7 +6,7 @@
 //
 //   tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]
 //                   [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]
-//                   [--trace FILE] [--load] [--audio-cpus]
+//                   [--trace FILE] [--load] [--audio-cpus] [--late EVERY:MS] [--stall MS]
 //   tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE] [--load]
 //                   [--json FILE] [--audio-cpus]
 //
@@ -26,6 +26,10 @@
 // the real-time path (the driver's streaming thread waking, the host's callback, the half
 // reaching the driver) to FILE, after a summary of each stage's lateness; a real-time run that
 // was not sound names its latest stage.
+// --late EVERY:MS makes the host late by a schedule: every EVERY ms of the stream one buffer
+// switch gives its half back MS ms late (of device time with --stepped); the frames at which
+// the host was told of a break (a resync request, a position that jumped, a reset) are listed
+// with each file. --stall MS: no buffer switch for MS ms (200 unless given) is a stall.
 // --audio-cpus runs the driver's streaming thread on the processors kept for the audio, where
 // the device host's threads run (RealtimeCpus.h); not with --stepped.
 // A reset the driver asks for while streaming (its device stopped or went) is answered as a
@@ -286,26 +290,38 @@ int Benchmark(IASIO* driver, const HostOptions& options, int32_t inputs, int32_t
     return 0;
 }
 
-// The host's side of a stream, its buffers made by the driver; null (and *error) when the
-// driver refused them.
+void HoldInRealTime(HostSession&, double lateMs)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(lateMs));
+}
+
+// The host's side of a stream, its buffers made by the driver, late by the schedule asked for;
+// null (and *error) when the driver refused them.
 std::unique_ptr<HostSession> MakeSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, double rate,
-                                         ASIOError* error)
+                                         const HostOptions& options, ASIOError* error)
 {
     auto session = std::make_unique<HostSession>(driver, inputs, outputs, frames, inputs, rate);
     *error = session->CreateBuffers();
-    if (*error == ASE_OK)
-        return session;
-    driver->disposeBuffers();
-    return nullptr;
+    if (*error != ASE_OK)
+    {
+        driver->disposeBuffers();
+        return nullptr;
+    }
+    const double every = options.lateEveryMs * rate / 1000;
+    if (every >= 1 && std::isfinite(every))
+        session->BeLate(static_cast<uint64_t>(every), options.lateMs,
+                        options.stepped ? &HostSession::HoldInDeviceTime : &HoldInRealTime);
+    return session;
 }
 
 // What a host does when its driver asks for a reset (the device stopped or went): the stream
 // stopped and what it captured taken, the driver let go and made anew, until it opens a device
 // and streams with the same buffer size (and `rate`, when given) again. `pause` lets a while
 // pass between tries and answers false once the run's time is up.
-bool ReopenAfterReset(IASIO*& driver, const CLSID& clsid, double rate, int32_t frames,
+bool ReopenAfterReset(IASIO*& driver, const HostOptions& options, double rate, int32_t frames,
                       std::unique_ptr<HostSession>& session, Recording& recording, const std::function<bool()>& pause)
 {
+    session->StopHolding();
     driver->stop();
     session->Drain(recording);
     driver->disposeBuffers();
@@ -314,7 +330,7 @@ bool ReopenAfterReset(IASIO*& driver, const CLSID& clsid, double rate, int32_t f
     driver = nullptr;
     while (pause())
     {
-        IASIO* candidate = CreateDriver(clsid, /*quiet*/ true);
+        IASIO* candidate = CreateDriver(options.clsid, /*quiet*/ true);
         if (!candidate)
             continue;
         if (candidate->init(nullptr))
@@ -326,7 +342,7 @@ bool ReopenAfterReset(IASIO*& driver, const CLSID& clsid, double rate, int32_t f
             ASIOSampleRate rate = 0;
             candidate->getSampleRate(&rate);
             ASIOError refused = ASE_OK;
-            session = MakeSession(candidate, inputs, outputs, frames, rate, &refused);
+            session = MakeSession(candidate, inputs, outputs, frames, rate, options, &refused);
             if (session && candidate->start() != ASE_OK)
             {
                 candidate->disposeBuffers();
@@ -415,6 +431,13 @@ bool CloseFiles(Recording& recording, Verdict& verdict)
         }
         std::printf("recorded inputs written to %s: %llu frames at %.0f Hz\n", file.path.c_str(),
                     static_cast<unsigned long long>(file.frames), file.rate);
+        if (!file.told.empty())
+        {
+            std::printf("breaks told in %s at frames:", file.path.c_str());
+            for (uint64_t frame : file.told)
+                std::printf(" %llu", static_cast<unsigned long long>(frame));
+            std::printf("\n");
+        }
     }
     return written;
 }
@@ -436,7 +459,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
     const int32_t frames = options.buffer > 0 ? options.buffer : preferred;
     ASIOError created = ASE_OK;
-    std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, rate, &created);
+    std::unique_ptr<HostSession> session = MakeSession(driver, inputs, outputs, frames, rate, options, &created);
     if (!session)
     {
         std::fprintf(stderr, "tolvar-asiohost: buffer size %d frames: refused by the driver (%d)\n", frames, created);
@@ -465,7 +488,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     if (options.load)
         load = std::make_unique<BusyLoad>(std::thread::hardware_concurrency());
     Verdict verdict;
-    StreamWatch watch;
+    StreamWatch watch(options.stallMs);
     bool stalled = false;
     double changeAtMs = options.rateChange > 0 ? options.seconds * 500 : -1;
     uint64_t switchesBeforeChange = 0;
@@ -490,7 +513,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
     auto reset = [&](double nowMs, const std::function<bool()>& pause) {
         std::printf("reset requested at %.0f ms: the driver is made anew\n", nowMs);
         const double asked = rateChanged ? options.rateChange : options.rate;
-        bool reopened = ReopenAfterReset(driver, options.clsid, asked, frames, session, recording, pause);
+        bool reopened = ReopenAfterReset(driver, options, asked, frames, session, recording, pause);
         if (reopened)
         {
             driver->getSampleRate(&rate);
@@ -499,6 +522,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
             changeInSession = false;
             std::string unsaid; // a file that could not be made is said as the recording closes
             recording.Begin(rate, session->CapturedInputs(), outputs, 0, &unsaid);
+            recording.Tell(); // where the stream of the driver made anew begins
             std::printf("streaming again after the reset\n");
         }
         else
@@ -594,6 +618,7 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
         verdict.Fault("the driver did not stream again after a reset");
     else
     {
+        session->StopHolding();
         driver->stop();
         session->Drain(recording);
         load.reset();

@@ -10,11 +10,35 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
 // The largest rate a driver is asked for: its devices take whole hertz as 32-bit numbers.
 constexpr double kHighestAskedRate = 4294967295.0;
+
+// A relative library is a file of the working folder: the record is read by every host on the
+// machine, from folders of their own, so it keeps the absolute path, as an installation does.
+bool AbsoluteLibrary(std::string* library, std::string* error)
+{
+    if (library->empty())
+    {
+        *error = "--register: the library's name is empty";
+        return false;
+    }
+    if ((*library)[0] == '/')
+        return true;
+    char* current = getcwd(nullptr, 0);
+    if (!current)
+    {
+        *error = "--register " + *library + ": the working folder it is relative to is gone: " + std::strerror(errno);
+        return false;
+    }
+    *library = std::string(current) + (current[1] ? "/" : "") + *library;
+    std::free(current);
+    return true;
+}
 
 // `text` as a whole number, or NaN.
 double Number(const char* text)
@@ -52,6 +76,22 @@ bool ReadRate(const std::string& option, const char* text, double& rate, std::st
     return ReadPositive(option, text, kHighestAskedRate, "a rate in hertz above 0 and at most 4294967295", rate, error);
 }
 
+// EVERY:MS, each a number of milliseconds above 0 and at most a minute.
+bool ReadLateness(const char* text, double& every, double& late, std::string* error)
+{
+    const char* colon = std::strchr(text, ':');
+    const std::string first = colon ? std::string(text, colon) : std::string();
+    every = Number(first.c_str());
+    late = colon ? Number(colon + 1) : NAN;
+    if (!(every > 0 && every <= 60000 && late > 0 && late <= 60000))
+    {
+        *error =
+            std::string("--late ") + text + ": not EVERY:MS, two numbers of milliseconds above 0 and at most 60000";
+        return false;
+    }
+    return true;
+}
+
 bool ReadFrames(const char* text, int32_t& frames, std::string* error)
 {
     char* end = nullptr;
@@ -72,7 +112,7 @@ void PrintHostUsage(FILE* to)
     std::fprintf(to,
                  "usage: tolvar-asiohost [--register LIBRARY] [--clsid {GUID}] [--seconds S] [--buffer FRAMES]\n"
                  "                       [--rate HZ] [--rate-change HZ] [--wav FILE] [--stepped] [--verify]\n"
-                 "                       [--trace FILE] [--load] [--audio-cpus]\n"
+                 "                       [--trace FILE] [--load] [--audio-cpus] [--late EVERY:MS] [--stall MS]\n"
                  "       tolvar-asiohost --benchmark [SECONDS] [--register LIBRARY] [--clsid {GUID}] [--trace FILE]\n"
                  "                       [--load] [--json FILE] [--audio-cpus]\n");
 }
@@ -93,8 +133,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
     {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if (streamingOnly.empty() && (a == "--seconds" || a == "--buffer" || a == "--rate" || a == "--rate-change" ||
-                                      a == "--wav" || a == "--stepped" || a == "--verify"))
+        if (streamingOnly.empty() &&
+            (a == "--seconds" || a == "--buffer" || a == "--rate" || a == "--rate-change" || a == "--wav" ||
+             a == "--stepped" || a == "--verify" || a == "--late" || a == "--stall"))
             streamingOnly = a;
         if ((a == "--wav" || a == "--trace") && more && !*argv[i + 1])
         {
@@ -112,6 +153,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
                          "is recorded in";
                 return false;
             }
+            if (!AbsoluteLibrary(&options.library, error))
+                return false;
         }
         else if (a == "--clsid" && more)
         {
@@ -140,6 +183,17 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
         }
         else if (a == "--wav" && more)
             options.wav = argv[++i];
+        else if (a == "--late" && more)
+        {
+            if (!ReadLateness(argv[++i], options.lateEveryMs, options.lateMs, error))
+                return false;
+        }
+        else if (a == "--stall" && more)
+        {
+            if (!ReadPositive(a, argv[++i], 60000, "a number of milliseconds above 0 and at most 60000",
+                              options.stallMs, error))
+                return false;
+        }
         else if (a == "--trace" && more)
             options.trace = argv[++i];
         else if (a == "--load")
@@ -159,7 +213,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
         else
         {
             const bool takesValue = a == "--register" || a == "--clsid" || a == "--seconds" || a == "--buffer" ||
-                                    a == "--rate" || a == "--rate-change" || a == "--wav" || a == "--trace";
+                                    a == "--rate" || a == "--rate-change" || a == "--wav" || a == "--trace" ||
+                                    a == "--late" || a == "--stall";
             *error = a + (takesValue ? ": its value is missing" : ": not an option of the program");
             return false;
         }

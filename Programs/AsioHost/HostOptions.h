@@ -22,6 +22,11 @@ struct HostOptions
     bool load = false;
     bool audioCpus = false;
     std::string json; // the benchmark's table as JSON
+    // Every lateEveryMs of the stream's time one buffer switch gives its half back lateMs late.
+    double lateEveryMs = 0;
+    double lateMs = 0;
+    // A stream counts as stalled after this long without a buffer switch, once it has begun.
+    double stallMs = 200;
 };
 
 // The longest run: a year.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -20,6 +21,19 @@ constexpr double kRingHighestRate = 768000;
 }
 
 std::atomic<HostSession*> HostSession::sCurrent{nullptr};
+std::atomic<int> HostSession::sCalls{0};
+
+// One callback's view of the session: counted before it looks, so that a session going either
+// waits for it or is not seen by it.
+class HostSession::Call
+{
+public:
+    Call() { ++sCalls; }
+    ~Call() { --sCalls; }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    HostSession* const session = sCurrent.load();
+};
 
 HostSession::HostSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, int32_t recordInputs,
                          double rate)
@@ -37,7 +51,52 @@ HostSession::HostSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t
 
 HostSession::~HostSession()
 {
+    StopHolding();
     sCurrent = nullptr;
+    // A callback of the driver's that found the session (a reset request from the driver's
+    // notification thread, say) finishes with it first.
+    while (sCalls.load() != 0)
+        std::this_thread::yield();
+}
+
+void HostSession::BeLate(uint64_t everyFrames, double lateMs, void (*hold)(HostSession&, double))
+{
+    mLateEvery = mNextLate = everyFrames;
+    mLateMs = lateMs;
+    mHold = hold;
+}
+
+void HostSession::BeLateNow()
+{
+    if (!mHold || mLateEvery == 0 || mPlayedFrames < mNextLate || mNoMoreHolds)
+        return;
+    mNextLate += mLateEvery;
+    mHold(*this, mLateMs);
+}
+
+void HostSession::HoldInDeviceTime(HostSession& session, double lateMs)
+{
+    std::unique_lock<std::mutex> hold(session.mHoldLock);
+    if (session.mNoMoreHolds)
+        return;
+    session.mHoldMs = lateMs;
+    session.mHolding = true;
+    session.mHoldChanged.wait(hold, [&] { return !session.mHolding.load(); });
+}
+
+void HostSession::EndHold()
+{
+    std::lock_guard<std::mutex> hold(mHoldLock);
+    mHolding = false;
+    mHoldChanged.notify_all();
+}
+
+void HostSession::StopHolding()
+{
+    std::lock_guard<std::mutex> hold(mHoldLock);
+    mNoMoreHolds = true;
+    mHolding = false;
+    mHoldChanged.notify_all();
 }
 
 ASIOError HostSession::CreateBuffers()
@@ -53,6 +112,7 @@ ASIOError HostSession::CreateBuffers()
     mSlotStretch.assign(mSlots, 0);
     mSlotRate.assign(mSlots, mRate);
     mSlotFrame.assign(mSlots, 0);
+    mSlotTold.assign(mSlots, 0);
     mChannels.assign(static_cast<size_t>(mCaptured), nullptr);
     return created;
 }
@@ -74,7 +134,7 @@ HostSession::Report HostSession::Snapshot()
     return report;
 }
 
-void HostSession::Capture(int32_t half)
+void HostSession::Capture(int32_t half, bool told)
 {
     if (mSlots == 0)
         return;
@@ -92,6 +152,7 @@ void HostSession::Capture(int32_t half)
     mSlotStretch[slot] = mStretch;
     mSlotRate[slot] = mRate;
     mSlotFrame[slot] = mPlayedFrames;
+    mSlotTold[slot] = told;
     mWritten.store(written + 1, std::memory_order_release);
 }
 
@@ -108,6 +169,8 @@ void HostSession::Drain(Recording& recording)
             std::string error; // a file that could not be made is said as the recording closes
             recording.Begin(mSlotRate[slot], mCaptured, mOutputs, mSlotFrame[slot], &error);
         }
+        if (mSlotTold[slot])
+            recording.Tell();
         for (size_t i = 0; i < mChannels.size(); ++i)
             mChannels[i] = &mRing[(slot * mChannels.size() + i) * frames];
         recording.Add(mChannels.data(), mFrames);
@@ -126,7 +189,10 @@ void HostSession::Process(int32_t half, uint64_t position, const ASIOTime* time)
         ++mStretch;
         mRate = time && (flags & kSampleRateValid) ? time->timeInfo.sampleRate : mNoticedRate.load();
     }
-    Capture(half);
+    // A break the driver told of: a resync request since the last buffer, or a position that
+    // did not grow by one buffer.
+    const bool jumped = mLastHalf >= 0 && position != mLastPosition + static_cast<uint64_t>(mFrames);
+    Capture(half, mToldPending.exchange(false) || jumped);
     for (int32_t o = 0; o < mOutputs; ++o)
     {
         auto* samples = static_cast<int32_t*>(mBuffers[static_cast<size_t>(mInputs + o)].buffers[half]);
@@ -134,12 +200,13 @@ void HostSession::Process(int32_t half, uint64_t position, const ASIOTime* time)
             samples[f] = TestSignal::Sample(static_cast<uint32_t>(o), mPlayedFrames + static_cast<uint64_t>(f));
     }
     mPlayedFrames += static_cast<uint64_t>(mFrames);
+    BeLateNow();
     mDriver->outputReady();
     {
         std::lock_guard<std::mutex> hold(mLock);
         if (half == mLastHalf)
             ++mReport.halfRepeats;
-        if (mLastHalf >= 0 && position != mLastPosition + static_cast<uint64_t>(mFrames))
+        if (jumped)
             ++mReport.positionJumps;
         mLastHalf = half;
         mLastPosition = position;
@@ -154,7 +221,8 @@ void HostSession::Process(int32_t half, uint64_t position, const ASIOTime* time)
 
 void HostSession::BufferSwitch(int32_t half, ASIOBool)
 {
-    HostSession* self = sCurrent;
+    Call call;
+    HostSession* self = call.session;
     if (!self)
         return;
     ASIOSamples position{};
@@ -165,7 +233,8 @@ void HostSession::BufferSwitch(int32_t half, ASIOBool)
 
 ASIOTime* HostSession::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBool)
 {
-    HostSession* self = sCurrent;
+    Call call;
+    HostSession* self = call.session;
     if (self && time)
     {
         const ASIOSamples& p = time->timeInfo.samplePosition;
@@ -176,7 +245,8 @@ ASIOTime* HostSession::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBo
 
 void HostSession::SampleRateDidChange(ASIOSampleRate rate)
 {
-    HostSession* self = sCurrent;
+    Call call;
+    HostSession* self = call.session;
     if (!self)
         return;
     self->mNoticedRate = rate;
@@ -187,24 +257,29 @@ void HostSession::SampleRateDidChange(ASIOSampleRate rate)
 
 int32_t HostSession::AsioMessage(int32_t selector, int32_t value, void*, double*)
 {
-    HostSession* self = sCurrent;
+    Call call;
+    HostSession* self = call.session;
     if (self)
     {
         std::lock_guard<std::mutex> hold(self->mLock);
         self->mReport.messages.push_back({selector, value});
         if (selector == kAsioResetRequest)
             self->mResetRequested = true;
+        if (selector == kAsioResyncRequest)
+            self->mToldPending = true;
     }
     if (self && selector == kAsioResetRequest)
         self->mSwitched.notify_all();
     switch (selector)
     {
     case kAsioSelectorSupported:
-        return value == kAsioResetRequest || value == kAsioSupportsTimeInfo || value == kAsioEngineVersion;
+        return value == kAsioResetRequest || value == kAsioResyncRequest || value == kAsioSupportsTimeInfo ||
+               value == kAsioEngineVersion;
     case kAsioEngineVersion:
         return 2;
     case kAsioSupportsTimeInfo:
     case kAsioResetRequest:
+    case kAsioResyncRequest:
         return 1;
     default:
         return 0;

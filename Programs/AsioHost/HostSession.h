@@ -3,7 +3,10 @@
 // for, the test signal it plays on every output, the inputs it captures, and every callback it
 // saw, counted and checked (halves alternate, positions grow by one buffer). The buffer switch
 // only copies what it captured into a ring made with the buffers; the host's own thread takes it
-// from there (Drain), so that nothing grows with the length of the run.
+// from there (Drain), so that nothing grows with the length of the run. A break the driver told
+// of (a resync request, or a position that jumped) marks the buffer it came with. The callbacks
+// may come on the driver's threads while the session goes: the session waits for those under
+// way, and those after it find none.
 #include "Platform/Com/Asio.h"
 
 #include <atomic>
@@ -35,6 +38,19 @@ public:
     // make it anew. A wait for switches ends at once then.
     bool ResetRequested() const { return mResetRequested.load(); }
 
+    // Every `everyFrames` frames played, one buffer switch waits `hold` (which ends once the
+    // half is `lateMs` late) before it gives the half back.
+    void BeLate(uint64_t everyFrames, double lateMs, void (*hold)(HostSession& session, double lateMs));
+    // In device time: the buffer switch waits until the pacer has stepped the device's clock
+    // by the hold's milliseconds (Holding, HoldMs), then EndHold lets it go.
+    static void HoldInDeviceTime(HostSession& session, double lateMs);
+    bool Holding() const { return mHolding.load(); }
+    double HoldMs() const { return mHoldMs.load(); }
+    void EndHold();
+    // No more holds, and the one under way ends: before the host stops the driver, whose stop
+    // waits for the buffer switch.
+    void StopHolding();
+
     // Hands `recording` what was captured since the last call, in order; a stretch begins at
     // the first buffer the driver flagged with a new rate. Call from one thread.
     void Drain(Recording& recording);
@@ -58,9 +74,13 @@ private:
     static int32_t AsioMessage(int32_t selector, int32_t value, void* message, double* opt);
     static ASIOTime* BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBool direct);
     void Process(int32_t half, uint64_t position, const ASIOTime* time);
-    void Capture(int32_t half);
+    void Capture(int32_t half, bool told);
+    void BeLateNow();
 
+    // The session the callbacks reach, and the callbacks under way (counted before they look).
     static std::atomic<HostSession*> sCurrent;
+    static std::atomic<int> sCalls;
+    class Call;
 
     IASIO* mDriver;
     int32_t mInputs;
@@ -76,6 +96,7 @@ private:
     std::vector<uint32_t> mSlotStretch;
     std::vector<double> mSlotRate;
     std::vector<uint64_t> mSlotFrame; // the signal's frame the host played with it
+    std::vector<char> mSlotTold;      // a break was told with it
     size_t mSlots = 0;
     std::atomic<uint64_t> mWritten{0};
     std::atomic<uint64_t> mRead{0};
@@ -83,6 +104,18 @@ private:
     // The buffer switch's own: the stretch it captures into and its rate.
     uint32_t mStretch = 0;
     double mRate;
+    // A resync request came: the next buffer is marked told.
+    std::atomic<bool> mToldPending{false};
+    // Being late by schedule.
+    uint64_t mLateEvery = 0;
+    uint64_t mNextLate = 0;
+    double mLateMs = 0;
+    void (*mHold)(HostSession&, double) = nullptr;
+    std::mutex mHoldLock;
+    std::condition_variable mHoldChanged;
+    std::atomic<bool> mHolding{false};
+    std::atomic<bool> mNoMoreHolds{false};
+    std::atomic<double> mHoldMs{0};
     // sampleRateDidChange came: the next buffer without time information begins a stretch.
     std::atomic<bool> mRateNoticed{false};
     std::atomic<double> mNoticedRate{0};

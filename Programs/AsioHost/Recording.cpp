@@ -101,6 +101,12 @@ void Recording::Add(const int32_t* const* channels, int32_t frames)
         mFile->Write(channels, frames);
 }
 
+void Recording::Tell()
+{
+    if (mFile)
+        mTold.emplace_back(mFile, mFile->Frames());
+}
+
 const std::vector<Recording::Stretch>& Recording::Stretches()
 {
     if (!mStretches.empty() && !mChecks.empty())
@@ -119,8 +125,12 @@ std::vector<Recording::File> Recording::Close()
     {
         file->Close();
         files.push_back(
-            {file->Path(), static_cast<double>(file->Rate()), file->Channels(), file->Frames(), file->Error()});
+            {file->Path(), static_cast<double>(file->Rate()), file->Channels(), file->Frames(), file->Error(), {}});
+        for (const auto& [told, frame] : mTold)
+            if (told == file.get())
+                files.back().told.push_back(frame);
     }
+    mTold.clear();
     mFiles.clear();
     mFile = nullptr;
     return files;

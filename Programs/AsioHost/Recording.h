@@ -30,6 +30,8 @@ public:
     bool Begin(double rate, int32_t inputs, int32_t outputs, uint64_t firstFrame, std::string* error);
     // The stretch's next `frames` frames, channel c's at channels[c].
     void Add(const int32_t* const* channels, int32_t frames);
+    // The host was told of a break here (before the frames added next): kept with the file.
+    void Tell();
 
     struct Stretch
     {
@@ -48,7 +50,8 @@ public:
         double rate = 0;
         int32_t channels = 0;
         uint64_t frames = 0;
-        std::string error; // empty when every frame of its rate was written
+        std::string error;          // empty when every frame of its rate was written
+        std::vector<uint64_t> told; // the frames at which a break was told
     };
     // Closes the files and answers them.
     std::vector<File> Close();
@@ -66,4 +69,5 @@ private:
     std::vector<LoopCheck> mChecks; // of the last stretch
     std::vector<std::unique_ptr<WavWriter>> mFiles;
     WavWriter* mFile = nullptr; // of the last stretch
+    std::vector<std::pair<const WavWriter*, uint64_t>> mTold;
 };

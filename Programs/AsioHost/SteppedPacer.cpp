@@ -70,6 +70,19 @@ bool SteppedPacer::Step()
 {
     if (!Advance(mStepUnits))
         return false;
+    // A held half waits for the clock alone; the halves after it come late, as after any late
+    // host, and are stepped on without waiting until they deliver again.
+    if (mSession->Holding())
+    {
+        mHeldUnits += mStepUnits;
+        if (mHeldUnits >= mSession->HoldMs() * kUnitsPerMs)
+        {
+            mHeldUnits = 0;
+            mBehind = true;
+            mSession->EndHold();
+        }
+        return true;
+    }
     // A stream that is late is stepped on, without waiting, until it delivers again.
     if (!mBehind || mSession->Switches() != mLastSwitches)
         WaitForDueHalves();

@@ -7,7 +7,8 @@
 // some step was completed by then, which bounds when the first one was; the tightest bound
 // holds, and the first halves of a stream are awaited at every step to make it tight. A pedal
 // whose clock runs slow makes a half come later than reckoned: the pacer waits a while of real
-// time for it, then steps on without waiting until the next one comes.
+// time for it, then steps on without waiting until the next one comes. A buffer switch that holds
+// its half (a host late by schedule) is let go once the clock went on by the hold's time.
 #include "Programs/AsioHost/DeviceHostClock.h"
 
 #include <cstdint>
@@ -43,6 +44,7 @@ private:
     double mFirstUnits = -1;
     uint64_t mBase = 0;
     uint64_t mLastSwitches = 0;
-    int mCloseLooks = 0;  // halves still to be seen with a wait at every step
-    bool mBehind = false; // the last wait ran out: no more until a half comes
+    long long mHeldUnits = 0; // the clock's steps since the buffer switch began to hold
+    int mCloseLooks = 0;      // halves still to be seen with a wait at every step
+    bool mBehind = false;     // the last wait ran out: no more until a half comes
 };

@@ -230,8 +230,9 @@ std::string UnregisterAsioDriver(const std::string& softwareFolder, StepOutcome&
 
 // What a machine root set up for another installation holds is that installation's: taking any
 // of it back (its values, its trust) would leave that installation broken. Refused before anything
-// changes, naming the installation the root is set up for.
-std::string CheckRootNamesThisInstallation(const std::string& softwareFolder)
+// changes, naming the installation the root is set up for, with `other` set; a store that cannot be
+// read is a failure of its own, not another installation.
+std::string CheckRootNamesThisInstallation(const std::string& softwareFolder, bool& other)
 {
     for (const RegistryText& value : InstallationValues(softwareFolder))
     {
@@ -244,7 +245,8 @@ std::string CheckRootNamesThisInstallation(const std::string& softwareFolder)
         if (status != ERROR_SUCCESS)
             return "cannot read " + Describe(value) + ": " + RegistryErrorText(status);
         std::string folder = Platform::Utf16ToUtf8(named.c_str(), named.size());
-        if (!SamePath(folder, softwareFolder))
+        other = !SamePath(folder, softwareFolder);
+        if (other)
             return "the machine root " + Platform::MachineRoot() + " is set up for another installation, " + folder +
                    ": nothing was taken back (its own tolvar-setup uninstall, or --prefix naming its prefix, takes it "
                    "back)";
@@ -282,8 +284,7 @@ StepOutcome Uninstall(const std::string& softwareFolder, const std::vector<std::
     struct stat info;
     if (!outcome.Error.empty() || stat(Platform::MachineRoot().c_str(), &info) != 0)
         return outcome;
-    outcome.Error = CheckRootNamesThisInstallation(softwareFolder);
-    outcome.OtherInstallation = !outcome.Error.empty();
+    outcome.Error = CheckRootNamesThisInstallation(softwareFolder, outcome.OtherInstallation);
     if (outcome.Error.empty())
         outcome.Error = UnregisterAsioDriver(softwareFolder, outcome);
     if (outcome.Error.empty())

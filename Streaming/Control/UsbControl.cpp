@@ -45,6 +45,7 @@ UsbControl::UsbControl(KSDEVICE** holder, IUsbControlOwner* owner, IMidiDevice* 
     mLayout.LayoutId = kNoLayoutId;
     KeInitializeMutex(&mControlMutex, 0);
     KeInitializeEvent(&mPumpIdle, NotificationEvent, TRUE);
+    KeInitializeEvent(&mStopping, NotificationEvent, FALSE);
     KeInitializeSpinLock(&mRequestLock);
     mPumpTimer.Init(holder, PumpTick, this);
 }
@@ -98,6 +99,7 @@ NTSTATUS UsbControl::Open()
     NTSTATUS status = STATUS_SUCCESS;
     if (!IsOpened())
     {
+        KeClearEvent(&mStopping);
         mForceRateWrite = 1;
         UsbOpenParameters parameters{};
         mOwner->GetTransportDefaults(&parameters);
@@ -123,6 +125,9 @@ NTSTATUS UsbControl::Open()
 
 void UsbControl::Stop(ULONG reason)
 {
+    // A stop asked again after a pause must not hold the device's stop or removal for that
+    // pause (nor, on a stepped clock, until the clock moves).
+    KeSetEvent(&mStopping, 0, FALSE);
     LockControl();
     if (IsOpened())
     {

@@ -245,6 +245,7 @@ private:
     volatile LONG mPumpActive = 0;
     KMUTEX mControlMutex;
     KEVENT mPumpIdle;                   // signalled while no pump tick runs
+    KEVENT mStopping;                   // signalled from a stop until the next open: ends a retry's pause
     MidiPortCredit* mCredits = nullptr; // one per output port (tag "Trpt")
     ULONG mNextPort = 0;                // the port the pump served last
     UsbTransport mTransport;

@@ -3,7 +3,6 @@
 // (a stop, a rate change and a start after it must not overtake one another).
 #include "Streaming/Control/UsbControl.h"
 
-#include "Streaming/Common/DriverSleep.h"
 #include "Streaming/Common/SpinLockGuard.h"
 #include "Streaming/Device/DeferredCall.h"
 #include "Streaming/Device/DeviceContext.h"
@@ -109,9 +108,12 @@ void UsbControl::RunRequest(const Request& request, bool started)
 void UsbControl::StopWhenStartIsOldEnough()
 {
     LONG answer = RequestStreamState(StreamStop, /*force*/ false);
+    LARGE_INTEGER pause;
+    pause.QuadPart = -static_cast<LONGLONG>(kTooSoonPauseMs) * 10000; // relative, 100-ns units
     for (int retry = 0; answer == StreamRequestTooSoon && retry < kTooSoonRetries; ++retry)
     {
-        SleepMilliseconds(kTooSoonPauseMs);
+        if (KeWaitForSingleObject(&mStopping, Executive, KernelMode, FALSE, &pause) != STATUS_TIMEOUT)
+            return; // the device stops: its streams stop with it
         answer = mEngine.WantsStreams() ? StreamRequestDone : RequestStreamState(StreamStop, /*force*/ false);
     }
 }

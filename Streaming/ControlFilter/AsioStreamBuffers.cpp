@@ -144,6 +144,25 @@ void AsioStreamClient::ReleasePages(bool input)
             }
 }
 
+HRESULT AsioStreamClient::ConfigureForPeriods(WaveStream* stream, bool always)
+{
+    ULONG framesPerPeriod;
+    StreamLayout layout;
+    {
+        SpinLockGuard guard(mStreamLock);
+        RecomputePeriodsLocked();
+        framesPerPeriod = mFramesPerHalf / mPeriods;
+        if (!always && framesPerPeriod == mStreamPeriodFrames)
+            return S_OK;
+        layout = mLayout;
+    }
+    // All the input channels the layout offers, one buffer per channel.
+    const HRESULT result = stream->Configure(layout, framesPerPeriod, kBytesPerSample, 0, 0);
+    SpinLockGuard guard(mStreamLock);
+    mStreamPeriodFrames = SUCCEEDED(result) ? framesPerPeriod : 0;
+    return result;
+}
+
 HRESULT AsioStreamClient::LayoutChanged(WaveStream* stream, ULONG layoutId)
 {
     {
@@ -154,17 +173,11 @@ HRESULT AsioStreamClient::LayoutChanged(WaveStream* stream, ULONG layoutId)
     const bool wasRunning = IsStreaming();
     if (wasRunning)
         (void)Halt();
-    ULONG framesPerPeriod;
-    StreamLayout layout;
     {
         SpinLockGuard guard(mStreamLock);
         Hub()->GetLayout(&mLayout);
-        RecomputePeriodsLocked();
-        framesPerPeriod = mFramesPerHalf / mPeriods;
-        layout = mLayout;
     }
-    // All the input channels the layout offers, one buffer per channel.
-    HRESULT result = stream->Configure(layout, framesPerPeriod, kBytesPerSample, 0, 0);
+    HRESULT result = ConfigureForPeriods(stream, /*always*/ true);
     if (SUCCEEDED(result) && wasRunning)
     {
         result = NT_SUCCESS(Run()) ? S_OK : E_FAIL;
@@ -178,13 +191,19 @@ NTSTATUS AsioStreamClient::Run()
     StreamHub* hub = Hub();
     if (!CanStream() || !mStream || !hub)
         return STATUS_UNSUCCESSFUL;
-    TakeStatusFlags();
+    // A buffer size set since the stream was configured splits the halves into other periods:
+    // the stream takes them first, or each period it captured would reach past its place.
+    if (!IsStreaming() && FAILED(ConfigureForPeriods(mStream, /*always*/ false)))
+        return STATUS_UNSUCCESSFUL;
     {
         SpinLockGuard guard(mStreamLock);
+        // What the last run went through is over. A new driver-wide buffer size is news for a
+        // host that streams until it reads it, also through a run again (after a halt for a new
+        // rate); a host that starts afresh chose its size since.
+        __atomic_and_fetch(&mStatusFlags, mContinueHalves ? ULONG{StreamStatusBufferSizeChanged} : 0, __ATOMIC_ACQ_REL);
         for (PKEVENT event : mHalfEvents)
             if (event)
                 KeResetEvent(event);
-        RecomputePeriodsLocked();
         // The first engine period completes a half on its own, so that the host hears from
         // the device one period after the start: half 0 at the first run with the host's
         // events. A run again (after a halt for a new rate, say) completes the half after the
@@ -209,6 +228,7 @@ NTSTATUS AsioStreamClient::Run()
         mPendingOutput = 0;
         mFirstPeriod = true;
         mSamplePosition = 0;
+        mHalfEnd[0] = mHalfEnd[1] = 0;
         ComputeInputPointersLocked();
         ComputeOutputPointersLocked();
     }
@@ -243,8 +263,19 @@ ULONGLONG AsioStreamClient::SamplePosition()
 {
     SpinLockGuard guard(mStreamLock);
     if (!IsStreaming())
+    {
         mSamplePosition = 0;
-    return mSamplePosition;
+        return 0;
+    }
+    ULONGLONG position = mSamplePosition;
+    bool held = false;
+    for (ULONG half = 0; half < 2; ++half)
+        if (mInputState[half] == HalfComplete && (!held || mHalfEnd[half] < position))
+        {
+            position = mHalfEnd[half];
+            held = true;
+        }
+    return position;
 }
 
 bool AsioStreamClient::CheckRate(ULONG rate)

@@ -81,9 +81,8 @@ ULONG AsioStreamClient::SizeAfterRateChange()
 
 void AsioStreamClient::SetOwnBufferSize(ULONG frames)
 {
+    // The periods follow at the next run (or layout), with the stream configured for them.
     __atomic_store_n(&mOwnBufferSize, frames, __ATOMIC_RELEASE);
-    SpinLockGuard guard(mStreamLock);
-    RecomputePeriodsLocked();
 }
 
 AsioStreamClient::AsioStreamClient(DeviceContext* device) : mDevice(device)

@@ -73,12 +73,15 @@ public:
     // run after a halt the half after the one the host had last.
     NTSTATUS Run();
     NTSTATUS Halt();
-    // The host has processed one half: releases it for playing and capture again, also while
-    // the device is powered down (the stream goes on with it at the resume).
+    // The host has processed one half: releases it for playing (the periods the device went past
+    // meanwhile at their places while there is time, else as silence) and capture again, also
+    // while the device is powered down (the stream goes on with it at the resume).
     // STATUS_UNSUCCESSFUL when status flags are waiting (the clock is not usable, ...), or
     // while the stream does not run or the device is neither started nor powered down.
     NTSTATUS OutputReady();
-    // Frames since Run while the stream runs; otherwise 0 (and the count starts over).
+    // Frames of the device's since Run (those a break let go among them) at the end of the half
+    // the host is handed now (the older of two), or at the last period while it holds none;
+    // 0 while the stream does not run (and the count starts over).
     ULONGLONG SamplePosition();
     // Whether `rate` can be had now without stopping this client's stream.
     bool CheckRate(ULONG rate);
@@ -112,14 +115,17 @@ private:
     static void CompleteWait(PIRP irp);
     StreamHub* Hub() const;
     bool CanStream() const; // the device is started and its hardware ready
-    HRESULT Reconfigure(ULONG layoutId);
+    // Splits the halves into periods for the own size and configures the stream for them,
+    // unless it is configured for them already (`always`: also then). Not while it runs.
+    HRESULT ConfigureForPeriods(WaveStream* stream, bool always);
     void CreateStream();
     void ReleasePages(bool input);
     // Under mStreamLock.
     void RecomputePeriodsLocked();
     void ComputeInputPointersLocked();
     void ComputeOutputPointersLocked();
-    void WritePlaybackPeriodLocked();
+    // One period of playback from the output pointers, or of silence; the output half moves on.
+    void PlayPeriodLocked(bool silent);
     void SetHalfEvent(ULONG completedHalf);
 
     DeviceContext* const mDevice;
@@ -133,7 +139,6 @@ private:
     ULONG mMapFlags = 0;                              // MapFlags, request side only
     NotifyingWaveStream* mStream = nullptr;           // while both directions are mapped
     volatile LONG mStreaming = 0;                     // the stream runs
-    volatile LONG mRestartPending = 0;                // the hub saw a discontinuity
     PMDL mPageLocks[2][MaxStreamingChannels][2] = {}; // [output, input][channel][half]
     BYTE* mHalfBase[2][MaxStreamingChannels][2] = {}; // system addresses, likewise
     bool mTornDown = false;
@@ -141,12 +146,13 @@ private:
     // Under mStreamLock (the layout copy is written only while the stream does not run).
     KSPIN_LOCK mStreamLock;
     StreamLayout mLayout = {};
-    ULONG mFramesPerHalf = 0;   // the smallest half the maps in place hold, frames
-    ULONG mPeriods = 1;         // engine periods per half
-    ULONG mInputHalf = 0;       // the half being captured into
-    ULONG mOutputHalf = 0;      // the half being played
-    ULONG mInputState[2] = {};  // InputHalfState
-    ULONG mOutputReady[2] = {}; // 1: released by the host for playing
+    ULONG mFramesPerHalf = 0;      // the smallest half the maps in place hold, frames
+    ULONG mPeriods = 1;            // engine periods per half
+    ULONG mStreamPeriodFrames = 0; // what the stream is configured to capture at a time
+    ULONG mInputHalf = 0;          // the half being captured into
+    ULONG mOutputHalf = 0;         // the half being played
+    ULONG mInputState[2] = {};     // InputHalfState
+    ULONG mOutputReady[2] = {};    // 1: released by the host for playing
     ULONG mInputPeriod = 0;
     ULONG mOutputPeriod = 0;
     ULONG mPendingOutput = 0; // playback periods owed to a half the host still holds
@@ -155,6 +161,7 @@ private:
     // A run since the host's events came: the next one goes on with the halves in turn.
     bool mContinueHalves = false;
     ULONGLONG mSamplePosition = 0; // frames since Run
+    ULONGLONG mHalfEnd[2] = {};    // the sample position at each input half's completion
     // Where the current engine period goes in each channel's half; the stream reads the
     // input table while its capture buffer is not full.
     BYTE* mInputPointers[kTableSize] = {};

@@ -56,11 +56,11 @@ void AsioStreamClient::ComputeOutputPointersLocked()
     }
 }
 
-void AsioStreamClient::WritePlaybackPeriodLocked()
+void AsioStreamClient::PlayPeriodLocked(bool silent)
 {
     // A delivery that fails (late, or the stream halting) is reported through Notify; the
     // half moves on either way so that playback keeps its place.
-    (void)mStream->Deliver(mOutputPointers);
+    (void)mStream->Deliver(silent ? nullptr : mOutputPointers);
     if (++mOutputPeriod == mPeriods)
     {
         mOutputReady[mOutputHalf] = 0;
@@ -72,7 +72,11 @@ void AsioStreamClient::WritePlaybackPeriodLocked()
 
 void AsioStreamClient::BufferFull(WaveStream* stream)
 {
+    // Frames the device captured past this period while the host held the half after it: the
+    // period's playback is due that long ago.
+    const ULONG behind = stream->Available();
     bool submit = false;
+    bool late = false;
     {
         SpinLockGuard guard(mStreamLock);
         if (stream != mStream || !IsStreaming())
@@ -82,6 +86,7 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
         if (++mInputPeriod == mPeriods)
         {
             mInputState[mInputHalf] = HalfComplete;
+            mHalfEnd[mInputHalf] = mSamplePosition;
             mInputPeriod = 0;
             mInputHalf ^= 1;
             completed = true;
@@ -94,8 +99,15 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
             Hub()->AdvancePosition(mStream, mFramesPerHalf / mPeriods);
             mFirstPeriod = false;
         }
+        // The period's playback, when the host gave its half back: from where the stream is
+        // placed for it, or as silence when the device has gone on so far past it (its capture
+        // waited for the host) that the place may lie further behind the output than the
+        // output's margin: mixed there, it would land round the ring on another period's place.
         if (mOutputReady[mOutputHalf])
-            WritePlaybackPeriodLocked();
+        {
+            late = behind > mLayout.SafetyMarginFrames;
+            PlayPeriodLocked(late);
+        }
         else
         {
             // The host has not given this half back yet: it goes out late, or not at all.
@@ -118,6 +130,8 @@ void AsioStreamClient::BufferFull(WaveStream* stream)
             submit = true;
         }
     }
+    if (late)
+        SetStatusFlags(StreamStatusPlaybackLate);
     // Outside the lock: a stream whose ring already holds a period calls back at once.
     if (submit)
         mStream->SetBuffer(mInputPointers, 0);
@@ -132,12 +146,10 @@ NTSTATUS AsioStreamClient::OutputReady()
     if (!mDevice || (!mDevice->IsStarted() && mDevice->State() != PoweredDown) || !mDevice->Hardware() || !mStream ||
         !IsStreaming())
         return STATUS_UNSUCCESSFUL;
-    ULONG previous;
     ULONG half;
     {
         SpinLockGuard guard(mStreamLock);
-        previous = mOutputToggle;
-        mOutputToggle = previous ? 0 : 1;
+        mOutputToggle ^= 1;
         half = mOutputToggle;
     }
 
@@ -157,12 +169,23 @@ NTSTATUS AsioStreamClient::OutputReady()
     const NTSTATUS status = __atomic_load_n(&mStatusFlags, __ATOMIC_ACQUIRE) ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;
 
     bool submit = false;
+    bool dropped = false;
     {
         SpinLockGuard guard(mStreamLock);
         mOutputReady[half] = 1;
+        // The periods the device went past while the host held the half go out at their places
+        // when there is still time for them (the output mixes a period that came too late for
+        // it as nothing); those the device is further past than the output's margin, as
+        // silence: their places are each a period later than the one before, and the oldest is
+        // as far back as the periods after it and the frames captured since the last of them.
+        const ULONG since = mStream->FramesSinceBufferEnd();
+        const ULONG period = mFramesPerHalf / mPeriods;
         while (mOutputReady[mOutputHalf] && mPendingOutput)
         {
-            WritePlaybackPeriodLocked();
+            const ULONGLONG behind = ULONGLONG{mPendingOutput - 1} * period + since;
+            const bool silent = behind > mLayout.SafetyMarginFrames;
+            dropped = dropped || silent;
+            PlayPeriodLocked(silent);
             --mPendingOutput;
         }
         mInputState[half] = HalfReleased;
@@ -174,22 +197,33 @@ NTSTATUS AsioStreamClient::OutputReady()
             submit = true;
         }
     }
+    if (dropped)
+        SetStatusFlags(StreamStatusPlaybackLate);
     if (submit)
         mStream->SetBuffer(mInputPointers, 0);
-
-    if (previous == 0 && __atomic_exchange_n(&mRestartPending, 0, __ATOMIC_ACQ_REL))
-    {
-        (void)Halt();
-        (void)Run();
-    }
     return status;
 }
 
-void AsioStreamClient::Notify(WaveStream*, ULONG code)
+void AsioStreamClient::Notify(WaveStream* stream, ULONG code)
 {
-    // A discontinuity restarts the stream at the host's next OutputReady of half 1.
     if (code & kCycleDiscontinuity)
-        __atomic_store_n(&mRestartPending, 1, __ATOMIC_RELEASE);
-    else if (code)
+    {
+        // The device's frames broke off: the hub placed the stream anew and its capture period
+        // starts again. Playback goes on a buffer ahead of the new place, as after a run; what
+        // the device had captured of the period counts in the position, and the host hears
+        // that frames were lost both ways.
+        const ULONG discarded = stream->TakeDiscarded();
+        {
+            SpinLockGuard guard(mStreamLock);
+            if (stream == mStream)
+            {
+                mFirstPeriod = true;
+                mSamplePosition += discarded;
+            }
+        }
+        SetStatusFlags(StreamStatusPlaybackLate | StreamStatusCaptureOverrun);
+    }
+    code &= ~kCycleDiscontinuity;
+    if (code)
         SetStatusFlags(code);
 }

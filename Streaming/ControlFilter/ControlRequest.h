@@ -15,6 +15,9 @@ struct Request
     AudioDeviceBase* Hardware = nullptr;
     IStreamHub* Streams = nullptr;
     bool Ready = false; // the hardware model exists and is started
+    // The hardware model holds its layout and rate: started, or powered down, which keeps them
+    // for the resume. What a stream that ended meanwhile changed of them is read then too.
+    bool Held = false;
 };
 
 inline Request RequestOf(PIRP irp)
@@ -26,6 +29,7 @@ inline Request RequestOf(PIRP irp)
     request.Hardware = static_cast<AudioDeviceBase*>(request.Device->Hardware());
     request.Streams = request.Device->Streams();
     request.Ready = request.Hardware && request.Device->IsHardwareReady();
+    request.Held = request.Ready || (request.Hardware && request.Device->State() == PoweredDown);
     return request;
 }
 

@@ -112,9 +112,10 @@ CONTROL_HANDLER(GetBufferSize)
     return STATUS_SUCCESS;
 }
 
-void FlagBufferSizeChanged(PKSFILTER filter, PVOID)
+// Every client but the one whose SET it was (`setter`) hears of a new driver-wide size.
+void FlagBufferSizeChanged(PKSFILTER filter, PVOID setter)
 {
-    if (ControlClient* client = ControlClient::FromFilter(filter))
+    if (ControlClient* client = ControlClient::FromFilter(filter); client && client != setter)
         client->Asio().SetStatusFlags(StreamStatusBufferSizeChanged);
 }
 
@@ -129,7 +130,7 @@ NTSTATUS ApplyBufferSize(Request& r, ULONG frames)
         if (frames == DriverValues::BufferSize())
             return STATUS_SUCCESS;
         DriverValues::SetBufferSize(frames);
-        r.Device->ForEachControlFilter(FlagBufferSizeChanged, nullptr);
+        r.Device->ForEachControlFilter(FlagBufferSizeChanged, r.Client);
     }
     else if (frames == asio.OwnBufferSize())
         return STATUS_SUCCESS;
@@ -218,7 +219,7 @@ CONTROL_HANDLER(GetClockSourceItem)
 
 CONTROL_HANDLER(GetSampleRateInfo)
 {
-    if (!r.Ready || !r.Streams)
+    if (!r.Held || !r.Streams)
         return STATUS_UNSUCCESSFUL;
     auto* info = static_cast<SampleRateInfoData*>(data);
     StreamLayout layout;
@@ -257,7 +258,7 @@ CONTROL_HANDLER(GetSampleRateInfo)
 
 CONTROL_HANDLER(GetSampleRateItem)
 {
-    if (!r.Ready)
+    if (!r.Held)
         return STATUS_UNSUCCESSFUL;
     ULONG index = reinterpret_cast<IndexedProperty*>(property)->Index;
     StreamLayout layout;

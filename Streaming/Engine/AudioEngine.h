@@ -109,7 +109,8 @@ public:
     // mixing status; E_PENDING for a negative position or another layout; kMixNoRoom or
     // kMixTooLate when the safety margin is in the way. The position moves on by `frames`
     // whatever was mixed, except on E_PENDING: a late client loses its frames rather than
-    // holding up the device. Takes the main lock: callable from the client's Process.
+    // holding up the device. Null `sources` mix nothing and move the position on (S_OK).
+    // Takes the main lock: callable from the client's Process.
     HRESULT MixClientFrames(ULONG layoutId, LONG* position, const BYTE* const* sources, ULONG frames,
                             SampleFormat format, ULONG channels, ULONG firstRow);
     // Before the transport starts streaming; `markDiscontinuity` flags the first served

@@ -319,6 +319,14 @@ void ChannelRing::SilenceAll(ULONG start, ULONG frames)
         SilenceLane(lane, start, frames);
 }
 
+void ChannelRing::SilenceOut(BYTE* const* destinations, ULONG destinationOffset, ULONG frames) const
+{
+    for (ULONG lane = 0; lane < mLaneCount; ++lane)
+        if (BYTE* destination = destinations[lane])
+            FillSilence(lane, destination + static_cast<SIZE_T>(destinationOffset) * mBytesPerFrame[lane],
+                        static_cast<SIZE_T>(frames) * mBytesPerFrame[lane]);
+}
+
 LONG ChannelRing::Locate(const BYTE* address, ULONG* frame, ULONG* lane) const
 {
     for (ULONG l = 0; l < mLaneCount; ++l)

@@ -87,6 +87,9 @@ public:
     // and starts are ignored.
     void SilenceLane(ULONG lane, ULONG start, ULONG frames);
     void SilenceAll(ULONG start, ULONG frames);
+    // Silences `frames` frames of every destination that is not null (from destinationOffset
+    // frames), laid out as the lanes: what a reader was owed and will not get.
+    void SilenceOut(BYTE* const* destinations, ULONG destinationOffset, ULONG frames) const;
     // The lane and frame an address lies in (mirror frames count as their originals);
     // returns the byte within the frame, or E_FAIL when no lane holds the address.
     LONG Locate(const BYTE* address, ULONG* frame, ULONG* lane) const;

@@ -218,6 +218,12 @@ HRESULT AudioEngine::MixClientFrames(ULONG layoutId, LONG* position, const BYTE*
     if (!HasStorageLocked())
         return S_OK;
     const ULONG at = static_cast<ULONG>(*position) % mRing->Capacity();
+    if (!sources)
+    {
+        // A period the client lets pass in silence: its place moves on all the same.
+        *position = static_cast<LONG>(WrapLocked(at, frames));
+        return S_OK;
+    }
     const ULONG free = mRing->FreeSpace(at);
     if (mRing->CommitWrite(at, 0, /*force*/ false) < 0)
         return E_INVALIDARG;

@@ -404,6 +404,8 @@ LONG StreamHub::ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, 
     for (WaveStream* stream = mWaveStreams; stream; stream = stream->mNext)
     {
         bool moved = false;
+        bool placed = false;
+        ULONG told = flags;
         {
             SpinLockGuard guard(stream->mLock);
             if (!stream->mRunning)
@@ -413,11 +415,24 @@ LONG StreamHub::ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, 
                 stream->mPosition = -1;
                 moved = true;
             }
-            else if (stream->mNotifying && stream->mPosition < 0)
+            else if (stream->mNotifying && (stream->mPosition < 0 || (flags & kCycleDiscontinuity)))
             {
-                // Placed now; its playback starts from here with the next cycle.
+                // Placed now, as at its start: its playback starts from here with the next
+                // cycle. After a break in the device's frames (its place went with the engine's
+                // streams, or the cycle says so) the ring it wrote into is gone, and the buffer it
+                // captures into starts again with the next cycle's frames, so that its periods
+                // are timed from here as they were from its start. A stream not placed yet has
+                // no break of its own to be told.
+                if (stream->mPosition >= 0 || stream->mBroken)
+                {
+                    stream->RestartBufferLocked();
+                    told |= kCycleDiscontinuity;
+                }
+                else
+                    told = 0;
+                stream->mBroken = false;
                 stream->PlaceLocked(static_cast<LONG>(position), mEngine->ExtraOffset());
-                continue;
+                placed = true;
             }
         }
         if (moved)
@@ -425,8 +440,10 @@ LONG StreamHub::ServeWaveStreams(const BYTE* const* groupBuffers, ULONG frames, 
             stream->mOwner->LayoutChanged(stream, layoutId);
             continue;
         }
-        if (flags)
-            stream->mOwner->Notify(stream, flags);
+        if (told)
+            stream->mOwner->Notify(stream, told);
+        if (placed)
+            continue;
         stream->Capture(frames, groupBuffers, layoutId);
         const LONG need = stream->FramesNeeded();
         result = need < result ? need : result;
@@ -447,6 +464,19 @@ void StreamHub::StateChanged(ULONG state)
     if (listener)
         listener->OnStreamStateChanged(state);
     SpinLockGuard list(mListLock);
+    // The engine's streams stopped or start again: the output ring and its positions start
+    // over, so a place in it is no place any more. Until the next served cycle places them
+    // again, what the running streams deliver is mixed nowhere: put at its old place it would
+    // come out where another period of theirs goes later.
+    for (WaveStream* stream = mWaveStreams; stream; stream = stream->mNext)
+    {
+        SpinLockGuard guard(stream->mLock);
+        if (stream->mNotifying && stream->mRunning && stream->mPosition >= 0)
+        {
+            stream->mPosition = -1;
+            stream->mBroken = true;
+        }
+    }
     for (BufferClient* client = mBufferClients; client; client = client->mNext)
         client->mOwner->StateChanged(state);
 }

@@ -61,6 +61,7 @@ HRESULT WaveStream::Configure(const StreamLayout& layout, ULONG frames, ULONG by
     mChannels = count;
     mFirstChannel = firstChannel;
     mDropped = 0;
+    mDiscarded = 0;
     return S_OK;
 }
 
@@ -79,11 +80,13 @@ HRESULT WaveStream::SetBuffer(BYTE* const* buffers, ULONG frames)
         if (taken)
             mRing.Read(mBuffers, 0, taken, /*unchecked*/ false, /*silenceAfterRead*/ false);
         mFilled = taken;
-        // Frames that were dropped are skipped in the buffer, so that what follows keeps
-        // its place in time.
+        // Frames that were dropped are silence in the buffer, so that what follows keeps its
+        // place in time.
         if (mRing.Fill() == 0)
         {
             const ULONG skipped = mDropped < mFramesPerBuffer - mFilled ? mDropped : mFramesPerBuffer - mFilled;
+            if (skipped)
+                mRing.SilenceOut(mBuffers, mFilled, skipped);
             mFilled += skipped;
             mDropped -= skipped;
         }
@@ -160,6 +163,33 @@ ULONG WaveStream::Available()
     return mRing.Fill() + mDropped;
 }
 
+ULONG WaveStream::FramesSinceBufferEnd()
+{
+    SpinLockGuard guard(mLock);
+    return (mFilled < mFramesPerBuffer ? mFilled : 0) + mRing.Fill() + mDropped;
+}
+
+ULONG WaveStream::TakeDiscarded()
+{
+    SpinLockGuard guard(mLock);
+    const ULONG discarded = mDiscarded;
+    mDiscarded = 0;
+    return discarded;
+}
+
+void WaveStream::RestartBufferLocked()
+{
+    ULONG discarded = mRing.Fill() + mDropped;
+    if (mFilled < mFramesPerBuffer)
+    {
+        discarded += mFilled;
+        mFilled = 0;
+    }
+    mRing.Reset();
+    mDropped = 0;
+    mDiscarded += discarded;
+}
+
 void WaveStream::SetRunningLocked(bool run)
 {
     mRunning = run;
@@ -168,6 +198,8 @@ void WaveStream::SetRunningLocked(bool run)
     mFilled = kNoBuffer;
     mRing.Reset();
     mDropped = 0;
+    mDiscarded = 0;
+    mBroken = false;
     mPosition = -1;
 }
 

@@ -53,6 +53,11 @@ public:
     ULONG FreeSpace();
     // Frames waiting for the next buffer: in the ring, and dropped.
     ULONG Available();
+    // Frames captured since the end of the last full buffer: in the current one, and waiting.
+    ULONG FramesSinceBufferEnd();
+    // The frames captured before the stream's last restart that it let go (see
+    // RestartBufferLocked), counted once.
+    ULONG TakeDiscarded();
 
 protected:
     WaveStream(IWaveStreamOwner* owner, bool notifying);
@@ -63,6 +68,9 @@ private:
     static constexpr ULONG kNoBuffer = 0xFFFFFFFF;
 
     void SetRunningLocked(bool run);
+    // After a break in the device's frames: the current buffer starts again from its first frame
+    // and what waited for the next one goes, so that what follows is all of one piece.
+    void RestartBufferLocked();
     // Frames until the stream needs the next cycle (at least 1).
     LONG FramesNeeded();
 
@@ -73,7 +81,9 @@ private:
     ChannelGroup mSourceSlots[ChannelRing::kMaxLanes] = {};
     ChannelGroupList mSource; // the layout's input groups
     const bool mNotifying;
-    ULONG mDropped = 0; // frames that found no room, still owed to a buffer
+    ULONG mDropped = 0;   // frames that found no room, still owed to a buffer
+    ULONG mDiscarded = 0; // frames let go at restarts, not yet taken
+    bool mBroken = false; // its place went with the engine's streams: placed again as after a break
 
     friend class StreamHub;
 };
@@ -88,9 +98,10 @@ public:
     }
 
     // Mixes one buffer of playback frames (one address per group, laid out as configured)
-    // into the engine at the stream's position, which moves on. E_FAIL without a target,
-    // while a running-state change is under way or while stopped; a negative mixing result
-    // is also told to the owner (kNotifyLateBuffer).
+    // into the engine at the stream's position, which moves on. Null `sources` let the
+    // buffer's time pass in silence. E_FAIL without a target, while a running-state change is
+    // under way or while stopped; a negative mixing result is also told to the owner
+    // (kNotifyLateBuffer).
     HRESULT Deliver(const BYTE* const* sources);
 
 private:

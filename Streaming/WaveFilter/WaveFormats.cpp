@@ -159,8 +159,11 @@ NTSTATUS CheckPinFormat(PKSPIN pin, PKSDATAFORMAT oldFormat, const KSDATARANGE* 
         return STATUS_NO_MATCH;
     if (pcm)
     {
-        const ULONG bytesPerSample = wave->nBlockAlign / wave->nChannels;
-        if (bytesPerSample == 0 || bytesPerSample % 3 == 0)
+        // The pin counts a frame's sample frames by the block and hands the engine samples of
+        // the container's size: a block other than the channels' containers would make the
+        // engine read (or write) past what a frame holds.
+        const ULONG bytesPerSample = (wave->wBitsPerSample + 7u) / 8u;
+        if (wave->nBlockAlign != bytesPerSample * wave->nChannels || bytesPerSample % 3 == 0)
             return STATUS_NO_MATCH;
         if (wave->nChannels != range.MaximumChannels && wave->nChannels != 2)
             return STATUS_NO_MATCH;

@@ -12,11 +12,8 @@
 //   the rest   the input, then the output's first bytes
 // Every request completes once; closing the handle afterwards must give back everything a
 // refused request took.
-#include "Platform/Core/Events.h"
-#include "Platform/Kernel/Clock.h"
-#include "Programs/DeviceHost/DeviceTree.h"
 #include "tests/Platform/Ks/KsRequestSupport.h"
-#include "tests/support/BuildPaths.h"
+#include "tests/support/Ks/FuzzedPedalHost.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,33 +23,6 @@
 
 namespace
 {
-struct Host
-{
-    Host()
-    {
-        KernelClockUseStepped();
-        KsSetInterfaceObserver([this](const KsInterfaceReport& report) {
-            if (report.Arrived)
-                Interfaces.push_back(report.Path);
-        });
-        std::string error, instance;
-        KsDeviceIdentity identity{0x1A2B, 0x00C4, "FZ1", -1};
-        if (!Devices.LoadDriver(TestSupport::BuiltFile("libVarnethTolvarX.so"), &error) ||
-            !NT_SUCCESS(Devices.Plug(identity, PedalIdentity(), &instance)))
-            __builtin_trap();
-        KsSetInterfaceObserver(nullptr);
-        if (Interfaces.empty())
-            __builtin_trap();
-        Event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    }
-    // A stop asked too soon after a start is asked again a little later on the stepped clock,
-    // which moves only when moved: the device's removal at exit waits for that request.
-    ~Host() { KernelClockAdvance(10'000'000); }
-    DeviceTree Devices;
-    std::vector<std::string> Interfaces;
-    HANDLE Event;
-};
-
 const ULONG kCodes[] = {IOCTL_KS_PROPERTY, IOCTL_KS_ENABLE_EVENT, IOCTL_KS_DISABLE_EVENT, IOCTL_KS_PROPERTY};
 
 // Puts one of the filter's own sets and items into the request's identifier.
@@ -85,7 +55,7 @@ void NameOwnItem(PKSFILTER filter, ULONG code, uint8_t set, uint8_t item, std::v
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Host host;
+    static TestSupport::FuzzedPedalHost host("FZ1");
     if (size < 7)
         return 0;
     const std::string& path = host.Interfaces[data[0] % host.Interfaces.size()];

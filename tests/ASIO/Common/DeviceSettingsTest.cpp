@@ -76,7 +76,10 @@ TEST(AsioClientLibrary, OnlyAnAbsolutePathIsLoaded)
         EXPECT_FALSE(kernel.bind(path)->IsLoaded()) << path;
 }
 
-TEST_F(AsioDevices, TakesDevicesWithAPathAndJoinsTheirChannelsInSlotOrder)
+// Every device with a path is taken (each follows the host's rate), but only the current one's
+// transport runs the stream: the host is offered that device's channels, never one that would
+// carry nothing.
+TEST_F(AsioDevices, TakesDevicesWithAPathAndOffersTheChannelsOfTheOneThatStreams)
 {
     port.devices["dev2"] = FakeDevice{};
     port.devices["dev3"] = FakeDevice{2, 3};
@@ -85,8 +88,8 @@ TEST_F(AsioDevices, TakesDevicesWithAPathAndJoinsTheirChannelsInSlotOrder)
     ASSERT_EQ((*driver)->init(nullptr), ASIOTrue);
     int32_t inputs = 0, outputs = 0;
     (*driver)->getChannels(&inputs, &outputs);
-    EXPECT_EQ(inputs, 6);
-    EXPECT_EQ(outputs, 5);
+    EXPECT_EQ(inputs, 4);
+    EXPECT_EQ(outputs, 2);
     EXPECT_EQ((*driver)->getDriverVersion(), 3502);
 
     struct Case
@@ -99,9 +102,9 @@ TEST_F(AsioDevices, TakesDevicesWithAPathAndJoinsTheirChannelsInSlotOrder)
     };
     for (const Case& c : std::vector<Case>{{true, 0, ASE_OK, "In 1", 0},
                                            {true, 3, ASE_OK, "In 4", 1},
-                                           {true, 4, ASE_OK, "In 1", 0}, // the second device's first
-                                           {false, 4, ASE_OK, "Out 3", 1},
-                                           {true, 6, ASE_InvalidParameter, "", 0},
+                                           {false, 1, ASE_OK, "Out 2", 0},
+                                           {true, 4, ASE_InvalidParameter, "", 0}, // the second device's
+                                           {false, 2, ASE_InvalidParameter, "", 0},
                                            {false, -1, ASE_InvalidParameter, "", 0}})
     {
         ASIOChannelInfo info{};
@@ -122,6 +125,9 @@ TEST_F(AsioDevices, TakesDevicesWithAPathAndJoinsTheirChannelsInSlotOrder)
     ASSERT_EQ(enabled.size(), 2u);
     EXPECT_FALSE(active[0].value.GetBool());
     EXPECT_FALSE(enabled[1].value.GetBool());
+    // A rate goes to every device.
+    EXPECT_EQ((*driver)->setSampleRate(96000), ASE_OK);
+    EXPECT_EQ(port.devices["dev3"].rateIndex, 2u);
 }
 
 TEST_F(AsioDevices, TheCurrentDeviceIsTheFirstWhenItOpensElseTheLastOpened)
@@ -298,12 +304,12 @@ TEST_F(AsioDevices, InputMonitorLevelsAreFiniteAndGoToTheChosenInputs)
     EXPECT_TRUE(library->Sends(-240).back().value.GetBool());
     EXPECT_TRUE(library->Sends(-241).back().value.GetBool());
 
-    // -1 is every input: each device hears of its own inputs by their numbers there.
+    // -1 is every input offered: the streaming device hears of its own inputs by their numbers.
     size_t before = library->Sends(-242).size();
     ASIOInputMonitor all{-1, 0, 0x20000000, 1, 0};
     EXPECT_EQ((*driver)->future(kAsioSetInputMonitor, &all), ASE_SUCCESS);
     auto sends = library->Sends(-242);
-    ASSERT_EQ(sends.size(), before + 4);
+    ASSERT_EQ(sends.size(), before + 2);
     std::vector<std::pair<int, uint32_t>> targets;
     for (size_t i = before; i < sends.size(); ++i)
     {
@@ -313,9 +319,9 @@ TEST_F(AsioDevices, InputMonitorLevelsAreFiniteAndGoToTheChosenInputs)
         std::memcpy(&channel, bytes + 16, 4);
         targets.push_back({sends[i].deviceNumber, channel});
     }
-    EXPECT_EQ(targets, (std::vector<std::pair<int, uint32_t>>{{1, 0}, {1, 1}, {2, 0}, {2, 1}}));
+    EXPECT_EQ(targets, (std::vector<std::pair<int, uint32_t>>{{1, 0}, {1, 1}}));
 
-    for (int32_t input : {4, -2, 1000})
+    for (int32_t input : {2, -2, 1000})
     {
         ASIOInputMonitor bad{input, 0, 0x20000000, 1, 0};
         EXPECT_EQ((*driver)->future(kAsioSetInputMonitor, &bad), ASE_InvalidParameter) << input;

@@ -162,6 +162,8 @@ bool FakeFilterPort::Request(HANDLE filter, const PropertyRequest& request)
         d.streamStatus = 0;
         return Answer(request, status);
     }
+    if (Is(request, streaming, S::SamplePosition))
+        return d.countsFrames && Answer(request, SamplePositionData{d.position, 0});
     if (Is(request, streaming, S::Latencies))
         return Answer(request, d.latencies);
     if (Is(request, streaming, S::BufferSizeLimits))

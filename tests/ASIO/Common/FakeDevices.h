@@ -31,6 +31,8 @@ struct FakeDevice
     ClockSourceListData clocks{};
     uint32_t streamStatus = 0;
     bool opens = true;
+    bool countsFrames = false; // answers SamplePosition with `position`
+    uint64_t position = 0;
 };
 
 // What a test host sees of a request.

@@ -9,20 +9,23 @@
 
 namespace AsioTest
 {
-void AttachPedal(TestSupport::DeviceHostProcess& host, const std::string& options, std::string* plugged)
+void AttachPedal(TestSupport::DeviceHostProcess& host, const std::string& options, std::string* plugged, uint8_t number)
 {
-    ASSERT_EQ(host.FirstLine(), "ready");
-    std::string instance = host.Plug("1a2b 00c4 SP1 " + options);
+    if (number == 1)
+    {
+        ASSERT_EQ(host.FirstLine(), "ready");
+    }
+    std::string instance = host.Plug("1a2b 00c4 SP" + std::to_string(number) + " " + options);
     ASSERT_FALSE(instance.empty());
     if (plugged)
         *plugged = instance;
-    TestSupport::WriteInstance({TestSupport::InstanceKeyName(1), false, 0, 10});
+    TestSupport::WriteInstance({TestSupport::InstanceKeyName(number), false, 0, 10});
     GUID product = Tesslink::ProductKey(Tesslink::kProductVendorId, Tesslink::kProductProductId);
     VX::StringW key(Tesslink::kDriverKeyPath);
     key += u"\\";
     key += VX::BytesToHex32(&product).GetString();
     key += u"\\Instances\\";
-    key += VX::StringW(TestSupport::InstanceKeyName(1).c_str());
+    key += VX::StringW(TestSupport::InstanceKeyName(number).c_str());
     std::u16string path = TestSupport::ControlInterfacePath(instance);
     VX::LRegistryKey record(VX::LRegistryKey::LocalMachine, key, 0);
     VX::Variant value;

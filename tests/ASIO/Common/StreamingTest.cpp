@@ -57,10 +57,12 @@ protected:
     std::unique_ptr<Driver> driver;
 };
 
-TEST_F(AsioStreaming, EachDeviceGetsTheHalvesOfItsOwnChannels)
+// Only the device whose transport streams gets the buffers and their size: the others keep
+// theirs.
+TEST_F(AsioStreaming, TheStreamingDeviceGetsTheHalvesOfEveryChannel)
 {
     Open({FakeDevice{4, 2}, FakeDevice{2, 2}});
-    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 1, {}}, {ASIOTrue, 5, {}}, {ASIOFalse, 0, {}}};
+    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 1, {}}, {ASIOTrue, 3, {}}, {ASIOFalse, 0, {}}};
     ASSERT_EQ(Create(infos), ASE_OK);
     for (const ASIOBufferInfo& info : infos)
     {
@@ -69,49 +71,54 @@ TEST_F(AsioStreaming, EachDeviceGetsTheHalvesOfItsOwnChannels)
     }
     auto inputMaps = port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::InputBufferMap);
     auto outputMaps = port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap);
-    ASSERT_EQ(inputMaps.size(), 2u);
-    ASSERT_EQ(outputMaps.size(), 2u);
-    BufferMapData first{}, second{}, output{};
-    std::memcpy(&first, inputMaps[0].data.data(), sizeof first);
-    std::memcpy(&second, inputMaps[1].data.data(), sizeof second);
+    ASSERT_EQ(inputMaps.size(), 1u);
+    ASSERT_EQ(outputMaps.size(), 1u);
+    EXPECT_EQ(inputMaps[0].path, "dev1");
+    BufferMapData input{}, output{};
+    std::memcpy(&input, inputMaps[0].data.data(), sizeof input);
     std::memcpy(&output, outputMaps[0].data.data(), sizeof output);
-    EXPECT_EQ(first.BytesPerHalf, kFrames * 4u);
-    EXPECT_EQ(first.Buffers[0][0], nullptr);
-    EXPECT_EQ(first.Buffers[1][0], infos[0].buffers[0]);
-    EXPECT_EQ(first.Buffers[1][1], infos[0].buffers[1]);
-    EXPECT_EQ(second.Buffers[1][0], infos[1].buffers[0]) << "global input 5 is the second device's input 1";
+    EXPECT_EQ(input.BytesPerHalf, kFrames * 4u);
+    EXPECT_EQ(input.Buffers[0][0], nullptr);
+    EXPECT_EQ(input.Buffers[1][0], infos[0].buffers[0]);
+    EXPECT_EQ(input.Buffers[1][1], infos[0].buffers[1]);
+    EXPECT_EQ(input.Buffers[3][0], infos[1].buffers[0]);
     EXPECT_EQ(output.Buffers[0][1], infos[2].buffers[1]);
-    EXPECT_EQ(port.devices["dev2"].bufferSize, uint32_t(kFrames));
+    EXPECT_EQ(port.devices["dev1"].bufferSize, uint32_t(kFrames));
+    EXPECT_EQ(port.devices["dev2"].bufferSize, 256u) << "a device that does not stream keeps its size";
 
-    ASIOChannelInfo info{5, ASIOTrue, 0, 0, 0, {}};
+    ASIOChannelInfo info{3, ASIOTrue, 0, 0, 0, {}};
     (*driver)->getChannelInfo(&info);
     EXPECT_EQ(info.isActive, ASIOTrue);
     EXPECT_EQ((*driver)->disposeBuffers(), ASE_OK);
-    EXPECT_EQ(Count(StreamingPropertySet::InputBufferUnmap), 2u);
+    EXPECT_EQ(Count(StreamingPropertySet::InputBufferUnmap), 1u);
 }
 
 TEST_F(AsioStreaming, RefusedChannelsAndSizesLeaveNoBuffersBehind)
 {
-    // Four devices of 20 inputs fill the 80-entry tables exactly.
-    Open({FakeDevice{20, 2}, FakeDevice{20, 2}, FakeDevice{20, 2}, FakeDevice{20, 2}});
-    std::vector<ASIOBufferInfo> equalToTotal{{ASIOTrue, 0, {}}, {ASIOTrue, 80, {}}};
-    EXPECT_EQ(Create(equalToTotal), ASE_InvalidParameter);
-    std::vector<ASIOBufferInfo> tooMany(81, ASIOBufferInfo{ASIOTrue, 3, {}});
-    EXPECT_EQ(Create(tooMany), ASE_InvalidParameter);
+    Open({FakeDevice{20, 2}});
+    const std::vector<std::vector<ASIOBufferInfo>> refused = {
+        {{ASIOTrue, 0, {}}, {ASIOTrue, 20, {}}},                          // a channel equal to the total
+        std::vector<ASIOBufferInfo>(21, ASIOBufferInfo{ASIOTrue, 3, {}}), // more than there are
+        // One channel twice: its halves would serve only one of the two buffers.
+        {{ASIOTrue, 0, {}}, {ASIOTrue, 1, {}}, {ASIOTrue, 0, {}}},
+        {{ASIOFalse, 1, {}}, {ASIOTrue, 1, {}}, {ASIOFalse, 1, {}}},
+    };
+    for (std::vector<ASIOBufferInfo> infos : refused)
+        EXPECT_EQ(Create(infos), ASE_InvalidParameter) << infos.size();
     EXPECT_EQ(Count(StreamingPropertySet::InputBufferMap), 0u);
 
     port.onRequest = [&](const std::string& path, const PropertyRequest& request) {
-        if (request.id == DevicePropertySet::BufferSize && request.kind == PropertyKind::Get && path == "dev3")
+        if (request.id == DevicePropertySet::BufferSize && request.kind == PropertyKind::Get)
             port.devices[path].bufferSize = 96; // reads back another size than was set
     };
     std::vector<ASIOBufferInfo> one{{ASIOTrue, 0, {}}};
     EXPECT_EQ(Create(one), ASE_InvalidParameter);
     port.onRequest = nullptr;
 
-    // A device that refuses the map: the others are unmapped and the buffers freed.
+    // A device that refuses the map: the buffers are unmapped and freed.
     port.Refuse(StreamingPropertySet::Guid, StreamingPropertySet::OutputBufferMap);
     EXPECT_EQ(Create(one), ASE_HWMalfunction);
-    EXPECT_EQ(Count(StreamingPropertySet::InputBufferUnmap), 4u);
+    EXPECT_EQ(Count(StreamingPropertySet::InputBufferUnmap), 1u);
     ASIOChannelInfo info{0, ASIOTrue, 0, 0, 0, {}};
     (*driver)->getChannelInfo(&info);
     EXPECT_EQ(info.isActive, ASIOFalse);
@@ -311,9 +318,11 @@ TEST_F(AsioStreaming, ACallbackThatCallsTheDriverDuringAStopEnds)
         elsewhere.join();
     };
     std::atomic<bool> first{true};
+    std::promise<void> inCallback;
     host.onSwitch = [&](const Switch&) {
         if (!first.exchange(false))
             return;
+        inCallback.set_value();
         // Once the stop has begun (it halts the transport first), call the driver.
         {
             std::unique_lock<std::mutex> guard(lock);
@@ -327,7 +336,8 @@ TEST_F(AsioStreaming, ACallbackThatCallsTheDriverDuringAStopEnds)
         ++answered;
     };
     ASSERT_EQ((*driver)->start(), ASE_OK);
-    host.WaitForSwitches(1);
+    // The stop comes while the host is inside its first buffer switch.
+    inCallback.get_future().wait();
     std::promise<ASIOError> stopped;
     std::thread stopping([&] { stopped.set_value((*driver)->stop()); });
     auto result = stopped.get_future();
@@ -386,5 +396,60 @@ TEST_F(AsioStreaming, AfterTheHostsFirstOutputReadyTheDriverLeavesTheHalvesToIt)
     auto done = port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::OutputReady);
     ASSERT_EQ(done.size(), 4u) << "one per half, all from the host";
     EXPECT_EQ(done[1].data[0], 1);
+}
+}
+
+namespace
+{
+using namespace AsioTest;
+
+// The host's sample position is the device's count of its frames, from the start on: where the
+// device let a stretch go, the host sees the position jump by it. Frames the device lost (the
+// host late with a half, a capture that overran, a break in the device's frames) come to the
+// host as a resync request each time they are reported, also twice in a row.
+TEST_F(AsioStreaming, TheHostIsToldOfEveryFrameTheDeviceLost)
+{
+    FakeDevice device;
+    device.countsFrames = true;
+    Open({device});
+    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 0, {}}};
+    ASSERT_EQ(Create(infos), ASE_OK);
+    // What the device reports as each half is handed over: its count, and what it lost.
+    const struct
+    {
+        uint64_t position;
+        uint32_t status;
+    } halves[] = {{16, 0},                                              // the first half of a start
+                  {16 + kFrames, 0},                                    //
+                  {16 + 2 * kFrames + 100, StreamStatusCaptureOverrun}, // 100 frames let go
+                  {16 + 3 * kFrames + 100, StreamStatusPlaybackLate},
+                  {16 + 4 * kFrames + 100, StreamStatusPlaybackLate},
+                  {16 + 5 * kFrames + 100, 0}};
+    std::atomic<size_t> next{0};
+    auto hand = [&] {
+        const size_t i = next++;
+        if (i >= std::size(halves))
+            return;
+        port.devices["dev1"].position = halves[i].position;
+        port.devices["dev1"].streamStatus = halves[i].status;
+        SetEvent(port.halfEvents[i % 2 == 0 ? 1 : 0]);
+    };
+    port.onRequest = [&](const std::string&, const PropertyRequest& request) {
+        if (request.id == StreamingPropertySet::StreamRun && *request.set == StreamingPropertySet::Guid)
+            hand();
+    };
+    host.onSwitch = [&](const Switch&) { hand(); };
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    auto switches = host.WaitForSwitches(std::size(halves));
+    (*driver)->stop();
+    ASSERT_EQ(switches.size(), std::size(halves));
+    const uint64_t expected[] = {kFrames,           2 * kFrames,       3 * kFrames + 100,
+                                 4 * kFrames + 100, 5 * kFrames + 100, 6 * kFrames + 100};
+    for (size_t i = 0; i < std::size(halves); ++i)
+        EXPECT_EQ(switches[i].position, expected[i]) << i;
+    size_t resyncs = 0;
+    for (const Message& m : host.Messages())
+        resyncs += m.selector == kAsioResyncRequest;
+    EXPECT_EQ(resyncs, 3u);
 }
 }

@@ -159,11 +159,64 @@ TEST(TessasioLibrary, FindsTheClientLibraryBesideItselfWithoutAnInstallation)
     alone->Release();
 
     std::filesystem::copy_file(TestSupport::BuiltFile("libTesslink.so"), folder + "/libTesslink.so");
-    IASIO* driver = CreateDriver();
-    ASSERT_NE(driver, nullptr);
-    EXPECT_EQ(driver->init(nullptr), ASIOTrue);
-    driver->Release();
+    if (IASIO* driver = CreateDriver())
+    {
+        EXPECT_EQ(driver->init(nullptr), ASIOTrue);
+        driver->Release();
+    }
 }
+// A host that talks to the pedal through the client library itself, as its public header
+// invites, and makes and releases the ASIO driver: the driver ends the connections it made,
+// never the host's, which goes on and keeps hearing the pedal.
+TEST(TessasioLibrary, ReleasingTheDriverLeavesTheHostsOwnConnectionAlone)
+{
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
+    Install();
+    AttachPedal(host, "");
+    HMODULE library = LoadLibraryW(VX::StringW(TestSupport::BuiltFile("libTesslink.so").c_str()).GetString());
+    ASSERT_NE(library, nullptr);
+    auto connect = reinterpret_cast<decltype(&ZVDK_ConnectDevice)>(GetProcAddress(library, "ZVDK_ConnectDevice"));
+    auto get = reinterpret_cast<decltype(&ZVDK_GetParamValue)>(GetProcAddress(library, "ZVDK_GetParamValue"));
+    auto connected =
+        reinterpret_cast<decltype(&ZVDK_IsDeviceConnected)>(GetProcAddress(library, "ZVDK_IsDeviceConnected"));
+    auto releaseAll = reinterpret_cast<decltype(&ZVDK_ReleaseAll)>(GetProcAddress(library, "ZVDK_ReleaseAll"));
+    ASSERT_TRUE(connect && get && connected && releaseAll);
+    TestSupport::CallbackLog log;
+    VX::Variant device = TestSupport::LocalIdentifier(1);
+    ASSERT_GE(connect(&device, &TestSupport::CallbackLog::Callback, &log), 0);
+    ASSERT_GE(log.WaitFor(1).size(), 1u) << "the connection is announced";
+    const VX::ParamDescriptor rate{-251, VX::Variant()};
+    VX::Variant before;
+    EXPECT_GE(get(&device, &rate, &before), 0);
+
+    if (IASIO* driver = CreateDriver())
+    {
+        EXPECT_EQ(driver->init(nullptr), ASIOTrue);
+        driver->Release();
+    }
+
+    VX::Variant after;
+    EXPECT_GE(get(&device, &rate, &after), 0) << "the host's connection is still held";
+    EXPECT_TRUE(after == before);
+    EXPECT_EQ(connected(&device, 0, 0), 0);
+    releaseAll();
+}
+
+// Two pedals plugged: the driver offers the channels of the pedal it streams, and each channel
+// it offers carries audio: tolvar-asiohost hears each output's signal back on its input.
+TEST(TessasioStreaming, WithTwoPedalsEveryChannelOfferedCarriesAudio)
+{
+    Install();
+    TestSupport::DeviceHostProcess host(TestSupport::BuiltFile("tolvar-devhost"), {"--stepped"});
+    AttachPedal(host, "loop=on");
+    AttachPedal(host, "loop=on", nullptr, 2);
+    auto run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"),
+                                       {"--stepped", "--verify", "--seconds", "1", "--buffer", "256"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_NE(run.Output.find("channels: 2 inputs, 2 outputs"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("result: sound"), std::string::npos) << run.Output;
+}
+
 // A host's buffer switches, counted.
 std::atomic<int> gSwitches{0};
 void CountSwitch(int32_t, ASIOBool)

@@ -57,6 +57,8 @@ int32_t TestHost::AsioMessage(int32_t selector, int32_t value, void*, double*)
         std::lock_guard<std::mutex> hold(host.mLock);
         host.mMessages.push_back({selector, value});
     }
+    if (host.onMessage)
+        host.onMessage(selector);
     if (selector == kAsioSupportsTimeInfo)
         return host.supportsTimeInfo;
     if (selector == kAsioBufferSizeChange)
@@ -71,6 +73,7 @@ void TestHost::Reset()
     driver = nullptr;
     onSwitch = nullptr;
     onRateChange = nullptr;
+    onMessage = nullptr;
     std::lock_guard<std::mutex> hold(mLock);
     mSwitches.clear();
     mMessages.clear();

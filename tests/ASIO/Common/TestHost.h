@@ -37,6 +37,8 @@ public:
     std::function<void(const Switch&)> onSwitch;
     // Runs inside sampleRateDidChange, after the rate was kept.
     std::function<void(double)> onRateChange;
+    // Runs inside asioMessage, after the message was kept.
+    std::function<void(int32_t selector)> onMessage;
 
     // Forgets every call kept, the answers and the hooks. Only while no driver streams.
     void Reset();

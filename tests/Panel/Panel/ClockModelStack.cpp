@@ -462,6 +462,18 @@ Reading Stack::ReadAsio()
     // the device's time.
     ProgramResult run;
     WhileTheClockMoves([&] { run = RunProgram(BuiltFile("tolvar-asiohost"), {"--stepped", "--seconds", "0.05"}); });
+    // The host's stop came a twentieth of a second after its start, too soon for the pedal: the
+    // driver asks again a little later in the device's time, which moves here until the
+    // pedal's streams have stopped (a request that waits for the bus would wait for ever).
+    // Streaming while the pedal's count of captured frames grows as the clock moves.
+    const auto streaming = [&] {
+        const std::string before = mHost.PedalField(mInstance, "captured");
+        return StepDeviceTime(5) && mHost.PedalField(mInstance, "captured") != before;
+    };
+    bool stopped = false;
+    for (int step = 0; step < 400 && !stopped; ++step)
+        stopped = !streaming();
+    EXPECT_TRUE(stopped) << "the pedal still streams 2 s of the device's time after the ASIO host ended";
     std::smatch match;
     if (std::regex_search(run.Output, match, std::regex("sample rate: (\\d+)")))
         reading.Rate = std::stoi(match[1]);

@@ -3,11 +3,14 @@
 // each way a run can go wrong, --verify exits non-zero and names it; a sound run exits 0, and
 // its recording read back is what was captured, at the rate it was captured.
 #include "Programs/AsioHost/TestSignal.h"
+#include "Platform/Core/WinError.h"
+#include "Streaming/Interface/PrivatePropertySets.h"
 #include "tests/ASIO/Common/StackPedal.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Installation.h"
+#include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestRoot.h"
 
@@ -16,6 +19,8 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <sstream>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -35,12 +40,14 @@ class HostStack
     inline static const std::string kPedal = "1a2b 00c4 SP1";
 
 public:
-    explicit HostStack(std::vector<std::string> hostArguments = {"--stepped"})
-        : mHost(TestSupport::BuiltFile("tolvar-devhost"), std::move(hostArguments))
+    explicit HostStack(std::vector<std::string> hostArguments = {"--stepped"}, std::string pedal = "loop=on")
+        : mHost(TestSupport::BuiltFile("tolvar-devhost"), std::move(hostArguments)), mPedalOptions(std::move(pedal))
     {
         TestSupport::InstallBuild();
-        AsioTest::AttachPedal(mHost, "loop=on", &mInstance);
+        AsioTest::AttachPedal(mHost, mPedalOptions, &mInstance);
     }
+    // The pedal's control filter, as the device control server or the panel opens it.
+    std::u16string ControlPath() const { return TestSupport::ControlInterfacePath(mInstance); }
 
     // Sets pedal options ("loop=off", "delay=82:forever") while it runs.
     void Pedal(const std::string& options)
@@ -52,7 +59,7 @@ public:
     {
         ASSERT_EQ(mHost.Ask("unplug " + mInstance), "ok");
         AfterDeviceTime(Clock(), ms);
-        EXPECT_EQ(mHost.Plug(kPedal + " loop=on"), mInstance);
+        EXPECT_EQ(mHost.Plug(kPedal + " " + mPedalOptions), mInstance);
     }
     // Frames the pedal has played since it was plugged.
     long long Played() { return std::stoll("0" + mHost.PedalField(mInstance, "played")); }
@@ -95,6 +102,7 @@ public:
 private:
     std::atomic<bool> mRunning{false};
     TestSupport::DeviceHostProcess mHost;
+    std::string mPedalOptions;
     std::string mInstance;
 };
 
@@ -271,6 +279,9 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          {"--verify", "--seconds", "0.5", "--rate-change", "48000.5"},
          1,
          {"rate change to 48000.5 Hz: refused", "the rate change to 48000.5 Hz was refused"}},
+        // The loop broken well before the run's end, which a host stepping its clock fast would
+        // reach before a later break took effect: the stretch after the change is broken whatever
+        // part of the one before is.
         {"the loop broken after a rate change",
          {"--verify", "--seconds", "1", "--rate", "48000", "--rate-change", "96000"},
          1,
@@ -278,7 +289,7 @@ TEST(AsioHostVerdict, EveryWayARunGoesWrongFailsItNamedAndASoundRunPasses)
          nullptr,
          "loop=on",
          [](HostStack& s, long long start) {
-             s.AfterDeviceTime(start, 800);
+             s.AfterDeviceTime(start, 300);
              s.Pedal("loop=off");
          }},
         // The driver made anew after the change streams at the new rate from its start: the
@@ -393,6 +404,159 @@ TEST(AsioHostVerdict, ARealTimeStreamThatStallsIsNotSound)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25)) << "it ended at the stall";
 }
 
+// A recording read back frame by frame: each frame the looped signal at the stream's latency,
+// or a break (silence, or the signal picked up at another place) that the host was told of
+// near it, by a resync request, a position that jumped or the driver made anew; never a frame
+// that is not the signal: two stretches of it added together, or inputs naming different frames.
+struct LoopAudit
+{
+    long long frames = 0;
+    long long foreign = 0;
+    long long firstForeign = -1;
+    std::string foreignSeen; // the first foreign frame's samples, and their neighbours
+    long long breaks = 0;
+    std::vector<long long> untold; // where a break began that no told frame lies near
+};
+
+LoopAudit AuditLoop(const std::string& path, const std::vector<long long>& told, long long toldBefore,
+                    long long toldAfter)
+{
+    LoopAudit audit;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+    {
+        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+        return audit;
+    }
+    std::vector<int32_t> samples(static_cast<size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_readf_int(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    EXPECT_EQ(info.channels, 2) << path;
+    audit.frames = info.frames;
+    long long latency = -1; // none yet: silence before the signal first comes is no break
+    bool matching = false;
+    for (long long f = 0; f < info.frames; ++f)
+    {
+        const int32_t s0 = samples[static_cast<size_t>(2 * f)], s1 = samples[static_cast<size_t>(2 * f + 1)];
+        bool good = false;
+        if (s0 != 0 || s1 != 0)
+        {
+            const uint32_t played = TestSignal::FrameOf(0, s0);
+            if ((s0 & 0xFF) || (s1 & 0xFF) || played != TestSignal::FrameOf(1, s1))
+            {
+                if (audit.foreign++ == 0)
+                {
+                    audit.firstForeign = f;
+                    std::ostringstream seen;
+                    for (long long g = std::max(0LL, f - 3); g < std::min<long long>(info.frames, f + 4); ++g)
+                    {
+                        const int32_t a = samples[static_cast<size_t>(2 * g)],
+                                      b = samples[static_cast<size_t>(2 * g + 1)];
+                        seen << "\n  " << g << ": " << std::hex << a << " " << b << std::dec << " (frames "
+                             << TestSignal::FrameOf(0, a) << ", " << TestSignal::FrameOf(1, b) << ")";
+                    }
+                    audit.foreignSeen = seen.str();
+                }
+            }
+            else
+            {
+                const long long at = (f - played) & TestSignal::kMask;
+                good = at == latency;
+                if (!good)
+                    latency = at; // picked up again at another place: the break ends here
+            }
+        }
+        if (matching && !good)
+        {
+            ++audit.breaks;
+            const bool near = std::any_of(told.begin(), told.end(),
+                                          [&](long long t) { return t >= f - toldBefore && t <= f + toldAfter; });
+            if (!near)
+                audit.untold.push_back(f);
+        }
+        matching = good;
+    }
+    return audit;
+}
+
+// What the host said of each file it wrote: its path with the frames at which it was told of a
+// break.
+std::vector<std::pair<std::string, std::vector<long long>>> ToldFiles(const std::string& output)
+{
+    std::vector<std::pair<std::string, std::vector<long long>>> files;
+    std::regex written("recorded inputs written to (\\S+): \\d+ frames");
+    for (std::sregex_iterator it(output.begin(), output.end(), written), end; it != end; ++it)
+        files.push_back({(*it)[1], {}});
+    std::regex told("breaks told in (\\S+) at frames:([ 0-9]*)");
+    for (std::sregex_iterator it(output.begin(), output.end(), told), end; it != end; ++it)
+        for (auto& [path, frames] : files)
+            if (path == (*it)[1])
+            {
+                std::istringstream numbers((*it)[2]);
+                for (long long frame; numbers >> frame;)
+                    frames.push_back(frame);
+            }
+    return files;
+}
+
+// The guard of the stream's truth: tolvar-asiohost late by a schedule (30 ms every quarter of a
+// second of device time) at 256 frames a half, while the pedal is suspended and resumed, the
+// driver-wide buffer size is changed under the host, the host changes the rate, the pedal is
+// unplugged and plugged again and another clock source is picked. The recordings hold nothing
+// but the signal, and every break in them was told to the host.
+TEST(AsioStreamTruth, ALateHostHearsOnlyItsSignalAndIsToldOfEveryBreak)
+{
+    HostStack stack({"--stepped"}, "loop=on external-clock=on external-rate=96000");
+    TestSupport::KsFilterClient panel;
+    ASSERT_EQ(panel.Open(stack.ControlPath()), ERROR_SUCCESS);
+    const std::string wav = TestSupport::MachineRoot() + "/guard.wav";
+    constexpr long long kFrames = 256;
+    TestSupport::ProgramResult run = stack.Run(
+        {"--stepped", "--seconds", "3", "--buffer", std::to_string(kFrames), "--rate", "44100", "--rate-change",
+         "96000", "--late", "250:30", "--stall", "1000", "--wav", wav},
+        [&](HostStack& s, long long start) {
+            // Each event a while of streaming after the one before: a resume moves the device's
+            // clock on by itself, and a reset takes the host a while of it.
+            auto after = [&](long long ms) { s.AfterDeviceTime(s.Clock(), ms); };
+            s.AfterDeviceTime(start, 400);
+            s.Pedal("suspend resume");
+            after(400);
+            EXPECT_EQ(panel.Set(DevicePropertySet::Guid, DevicePropertySet::BufferSize, ULONG{272}), ERROR_SUCCESS);
+            after(400); // the host changes the rate half way, about now
+            s.Replug(200);
+            after(400);
+            TestSupport::KsFilterClient clock;
+            ASSERT_EQ(clock.Open(s.ControlPath()), ERROR_SUCCESS);
+            ClockSourceSelectData select{};
+            ASSERT_EQ(clock.Get(DevicePropertySet::Guid, DevicePropertySet::ClockSourceSelect, &select), ERROR_SUCCESS);
+            select.Selected = 1;
+            EXPECT_EQ(clock.Set(DevicePropertySet::Guid, DevicePropertySet::ClockSourceSelect, select), ERROR_SUCCESS);
+        });
+    const std::string said = run.Output + run.Errors;
+    EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << said;
+    EXPECT_NE(said.find("kAsioResyncRequest"), std::string::npos) << said;
+    EXPECT_NE(said.find("reset requested at"), std::string::npos) << said;
+    const auto files = ToldFiles(run.Output);
+    ASSERT_EQ(files.size(), 2u) << "one file per rate\n" << said;
+    long long breaks = 0;
+    for (const auto& [path, told] : files)
+    {
+        SCOPED_TRACE(path);
+        // Told as the host gets the half the break is in or soon after (a pedal unplugged is
+        // heard as silence before the driver learns that it went), or, for what it played that
+        // went out late, as long before as the loop takes to bring it back.
+        const LoopAudit audit = AuditLoop(path, told, 4096 + 16 * kFrames, 32 * kFrames);
+        EXPECT_GT(audit.frames, 0);
+        EXPECT_EQ(audit.foreign, 0) << "the first at frame " << audit.firstForeign << audit.foreignSeen;
+        EXPECT_TRUE(audit.untold.empty()) << audit.untold.size() << " of " << audit.breaks
+                                          << " breaks not told, the first at frame " << audit.untold[0] << "\n"
+                                          << said;
+        breaks += audit.breaks;
+    }
+    EXPECT_GT(breaks, 5) << "the host's lateness broke the loop";
+}
+
 // Every number is read whole and held to its range, refused with the reason before anything
 // starts.
 TEST(AsioHostArguments, ANumberOutsideItsRangeIsRefusedWithTheReason)
@@ -413,6 +577,10 @@ TEST(AsioHostArguments, ANumberOutsideItsRangeIsRefusedWithTheReason)
         {"--rate-change", "1e12"},
         {"--rate-change", "-48000"},
         {"--benchmark", "0"},
+        {"--late", "0:30"},
+        {"--late", "250"},
+        {"--late", "250:60001"},
+        {"--stall", "0"},
     };
     for (const std::vector<std::string>& arguments : refused)
     {
@@ -435,6 +603,7 @@ TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
         {{"--wav", ""}, "--wav: the file's name is empty"},
         {{"--trace", "", "--seconds", "1"}, "--trace: the file's name is empty"},
         {{"--benchmark", "--json", ""}, "--json: a file is missing"},
+        {{"--register", ""}, "--register: the library's name is empty"},
         // The trace, written as the host ends, would take the place of a recording.
         {{"--wav", "take.wav", "--trace", "./take.wav"}, "--trace ./take.wav: the recording's file"},
         {{"--wav", "take.wav", "--trace", "take-48000.wav"}, "--trace take-48000.wav: the recording's file"},
@@ -446,5 +615,36 @@ TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: " + reason + "\n", 0), 0u) << run.Errors;
     }
+}
+
+// The class's record is read by every host on the machine, each from a folder of its own: a
+// relative library is the working folder's file, recorded by its absolute path, and refused
+// before anything is recorded where that folder is gone.
+TEST(AsioHostArguments, ARelativeLibraryIsRecordedAsTheFileOfTheWorkingFolder)
+{
+    // A class of no driver: the run records the library, then finds no driver to stream with.
+    const std::string nobody = "{5EC0A5E5-0000-4000-8000-000000000002}";
+    const std::string key = "HKCR\\CLSID\\" + nobody + "\\InprocServer32";
+    const auto recorded = [&key] {
+        return TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-reg"), {"get", key, ""}).Output;
+    };
+    const std::string folder = TestSupport::MachineRoot() + "/libraries";
+    std::filesystem::create_directories(folder + "/gone");
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    TestSupport::ProgramResult run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"),
+                                                             {"--register", "libTessasio.so", "--clsid", nobody});
+    EXPECT_EQ(recorded(), "sz " + folder + "/libTessasio.so\n") << run.Errors;
+
+    std::filesystem::current_path(folder + "/gone");
+    std::filesystem::remove(folder + "/gone");
+    run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"),
+                                  {"--register", "other.so", "--clsid", nobody});
+    std::filesystem::current_path(started);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Errors.rfind("tolvar-asiohost: --register other.so: the working folder it is relative to is gone", 0),
+              0u)
+        << run.Errors;
+    EXPECT_EQ(recorded(), "sz " + folder + "/libTessasio.so\n") << "recorded by a refused run";
 }
 }

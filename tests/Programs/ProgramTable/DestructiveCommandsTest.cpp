@@ -131,6 +131,31 @@ TEST(DestructiveCommands, ARefusalComesBeforeAnyChange)
     ProgramTable::CheckInParallel(checks);
 }
 
+// A store that cannot be read tells nothing of which installation the machine root is set up for:
+// the uninstallation fails (1), not refused as another installation's (3, which the package's
+// removal takes as nothing left to take back), and the store stays as it was.
+TEST(DestructiveCommands, AnUninstallationThatCannotReadTheStoreFailsAndIsNotTakenForAnotherInstallation)
+{
+    const fs::path scratch = TestSupport::MachineRoot() + "/damaged";
+    const fs::path root = scratch / "root";
+    StandInInstallation(scratch / "prefix");
+    const std::vector<std::string> uninstall = {"tolvar-setup", "uninstall", "--prefix", (scratch / "prefix").string()};
+    ASSERT_EQ(RunIn(root, {"tolvar-setup", "install", "--prefix", (scratch / "prefix").string()}).ExitCode, 0);
+    for (const char* journal : {"registry.db-wal", "registry.db-shm"})
+        fs::remove(root / journal);
+    {
+        std::ofstream damaged(root / "registry.db", std::ios::binary | std::ios::trunc);
+        damaged << std::string(8192, '\x5a');
+    }
+    const std::string before = TestSupport::FolderContents(scratch)["root/registry.db"];
+
+    RunOutcome failed = RunIn(root, uninstall);
+    EXPECT_EQ(failed.ExitCode, 1) << failed.Ending() << failed.Words();
+    EXPECT_NE(failed.Words().find("is damaged"), std::string::npos) << failed.Words();
+    EXPECT_EQ(failed.Words().find("another installation"), std::string::npos) << failed.Words();
+    EXPECT_EQ(TestSupport::FolderContents(scratch)["root/registry.db"], before);
+}
+
 // An installation set up with its prefix spelled one way (absolute, relative with "./" and a
 // trailing "/", through a link) and taken back with it spelled another leaves nothing of the
 // installation step behind: its values, the ASIO driver's class, the replacer's candidate, its

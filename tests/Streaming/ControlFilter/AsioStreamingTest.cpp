@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <iterator>
 #include <regex>
@@ -347,7 +348,14 @@ protected:
     {
         for (int end = wake + halves; wake < end; ++wake)
         {
-            const int half = StepToHalf(asio, wake == started ? 1000 : 200);
+            // The device takes a while to start its streams; a half it completed before a
+            // restart may come first, and a power transition runs when the device host gets to
+            // it, some of the halves around it already stepped.
+            const int limit = wake - started < 2 || inTurn ? 1000 : 200;
+            // A host that is late, or whose device was suspended under it, takes the halves in
+            // turn, as the ASIO driver does: by then both may be announced.
+            const int half = late || inTurn ? (asio.StepToHalf(host, ULONG(wake % 2), limit) ? wake % 2 : -1)
+                                            : StepToHalf(asio, limit);
             ASSERT_EQ(half, wake % 2) << "halves alternate, at wake-up " << wake;
             for (ULONG channel = 0; channel < kChannels; ++channel)
             {
@@ -355,6 +363,9 @@ protected:
                 captured[channel].insert(captured[channel].end(), in, in + kFrames);
             }
             Fill(half);
+            // A host that is late gives the half back once the device's clock went on.
+            for (int ms = late ? late(wake) : 0; ms > 0; --ms)
+                ASSERT_GE(host.Step(kMillisecond), 0);
             // A failed OutputReady sends the host to the stream's status; the half went on.
             if (asio.OutputReady() != ERROR_SUCCESS)
                 reported |= asio.Status();
@@ -378,9 +389,12 @@ protected:
     }
 
     AsioTestHost asio{filter, kChannels, kFrames};
-    ULONG written = 0; // frames played
-    int wake = 0;      // halves streamed
-    int started = 0;   // the wake-up at which the stream last (re)started
+    // The milliseconds of the device's time the host takes over a wake-up's half (none when unset).
+    std::function<int(int wake)> late;
+    bool inTurn = false; // the halves are waited for in turn, each for as long as a start
+    ULONG written = 0;   // frames played
+    int wake = 0;        // halves streamed
+    int started = 0;     // the wake-up at which the stream last (re)started
     ULONG reported = 0;
     std::vector<int32_t> captured[kChannels];
 };
@@ -537,5 +551,247 @@ TEST_F(AsioLoop, ARunAfterAHaltForANewRateGoesOnWithTheHalvesInTurn)
     }
     EXPECT_EQ(again, 0) << "no played frame heard twice or out of turn";
     EXPECT_LE(lost, static_cast<long long>(2 * (latency + kFrames))) << "no more lost than was on its way at the halts";
+}
+}
+
+namespace
+{
+using TestSupport::AsioTestHost;
+namespace Asio = StreamingPropertySet;
+namespace Dev = DevicePropertySet;
+
+// A buffer size set between a halt and the next run splits the halves into that size's periods,
+// the stream's among them: each period is captured into its own place in the half, so a half
+// comes once the device has run through a half's frames, not through one whole half per period
+// (which it captured past the half's end).
+TEST_F(AsioStreaming, ASizeSetBetweenAHaltAndARunSplitsTheStreamIntoItsPeriods)
+{
+    constexpr ULONG frames = 2048;
+    AsioTestHost asio(filter, kChannels, frames);
+    ASSERT_EQ(asio.Prepare(512), ERROR_SUCCESS) << "one period of the whole half";
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    for (int wake = 0; wake < 2; ++wake)
+    {
+        ASSERT_EQ(StepToHalf(asio, wake == 0 ? 1000 : 200), wake % 2);
+        // Playback periods of a whole half are late: the host reads the status and goes on.
+        if (asio.OutputReady() != ERROR_SUCCESS)
+            asio.Status();
+    }
+    ASSERT_EQ(asio.Set(Asio::StreamHalt), ERROR_SUCCESS);
+    ASSERT_EQ(filter.Set(Dev::Guid, Dev::BufferSize, frames), ERROR_SUCCESS) << "four periods of 512 frames";
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+
+    const ULONG rate = GetU32(filter, Dev::Guid, Dev::SampleRate);
+    const int halfMilliseconds = static_cast<int>(frames * 1000 / rate) + 1;
+    ASSERT_GE(StepToHalf(asio, 1000), 0) << "the first half after the run";
+    if (asio.OutputReady() != ERROR_SUCCESS)
+        asio.Status();
+    for (int wake = 0; wake < 4; ++wake)
+    {
+        const ULONGLONG before = asio.Position();
+        int steps = 0;
+        int half = -1;
+        while ((half = asio.WaitHalf(0)) < 0 && steps <= 4 * halfMilliseconds)
+        {
+            ASSERT_GE(host.Step(kMillisecond), 0);
+            ++steps;
+        }
+        ASSERT_GE(half, 0) << "no half within four halves of device time, at wake-up " << wake;
+        EXPECT_LE(steps, halfMilliseconds + 1) << "a half of frames between two halves, at wake-up " << wake;
+        EXPECT_EQ(asio.Position() - before, ULONGLONG{frames}) << wake;
+        EXPECT_EQ(asio.OutputReady(), ERROR_SUCCESS) << "status " << asio.Status() << " at wake-up " << wake;
+    }
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+}
+
+using TestSupport::LoopFrame;
+using TestSupport::LoopSample;
+namespace Asio = StreamingPropertySet;
+
+// The captured frames from `from` on, against the played ones at `latency`: each must be the
+// frame played `latency` frames earlier or silence. Frames that are neither (played elsewhere,
+// two played frames added together, anything else) are wrong; the silent ones are counted.
+struct LoopAtLatency
+{
+    size_t Wrong = 0;
+    size_t Silent = 0;
+    size_t FirstWrong = 0;
+};
+
+LoopAtLatency CheckAtLatency(const std::vector<int32_t> (&captured)[kChannels], size_t latency, size_t from)
+{
+    LoopAtLatency result;
+    for (size_t i = std::max(from, latency); i < captured[0].size(); ++i)
+    {
+        bool silent = true, played = true;
+        for (ULONG channel = 0; channel < kChannels; ++channel)
+        {
+            silent = silent && captured[channel][i] == 0;
+            played = played && captured[channel][i] == LoopSample(static_cast<ULONG>(i - latency), channel);
+        }
+        result.Silent += silent;
+        if (!silent && !played && result.Wrong++ == 0)
+            result.FirstWrong = i;
+    }
+    return result;
+}
+
+// A host that gives a half back late (for a while shorter than a half, and for several halves
+// while the device goes on): what the device plays of it is played where it belongs, in part or
+// not at all, and what it captured meanwhile comes in its place or as silence; never a frame
+// played out of its place, twice, or over another. The host hears that frames were lost, and
+// once it keeps pace again, the loop runs whole at the latency it had.
+TEST_F(AsioLoop, AHalfGivenBackLateIsPlayedInItsPlaceOrNotAtAll)
+{
+    const struct
+    {
+        int Ms;       // the device's time the host is late by
+        ULONG Status; // what the host hears of it
+    } cases[] = {{8, StreamStatusPlaybackLate}, {30, StreamStatusPlaybackLate | StreamStatusCaptureOverrun}};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Stream(16));
+    ASSERT_EQ(reported, 0u);
+    const size_t latency = Latency();
+    ASSERT_LT(latency, 4 * kFrames) << "the played signal came back";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Ms);
+        const size_t from = captured[0].size();
+        const int first = wake;
+        late = [&](int at) { return (at - first) % 5 == 1 && at - first < 16 ? c.Ms : 0; };
+        ASSERT_NO_FATAL_FAILURE(Stream(20));
+        late = nullptr;
+        EXPECT_EQ(reported & c.Status, c.Status) << reported;
+        reported = 0;
+        ASSERT_NO_FATAL_FAILURE(Stream(8)); // what was late still on its way round the loop
+        EXPECT_EQ(reported, 0u) << "nothing lost once the host keeps pace";
+        const LoopAtLatency loop = CheckAtLatency(captured, latency, from);
+        EXPECT_EQ(loop.Wrong, 0u) << "first at " << loop.FirstWrong << ": " << captured[0][loop.FirstWrong] << " "
+                                  << captured[1][loop.FirstWrong];
+        EXPECT_GT(loop.Silent, 0u) << "the late halves were not played";
+        const LoopAtLatency tail = CheckAtLatency(captured, latency, captured[0].size() - 4 * kFrames);
+        EXPECT_EQ(tail.Silent + tail.Wrong, 0u) << "the loop runs whole again";
+    }
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+}
+
+// The captured frames from `from` on, each silence or a played frame (the same on every
+// channel), against those that are neither (two played frames added together, anything else),
+// and the played frames heard again or before one heard already.
+struct LoopContents
+{
+    size_t Foreign = 0;
+    size_t OutOfTurn = 0;
+};
+
+LoopContents CheckContents(const std::vector<int32_t> (&captured)[kChannels], size_t from)
+{
+    LoopContents result;
+    long long last = -1;
+    for (size_t i = from; i < captured[0].size(); ++i)
+    {
+        if (captured[0][i] == 0 && captured[1][i] == 0)
+            continue;
+        const long long frame = LoopFrame(captured[0][i]);
+        bool played = frame >= 0;
+        for (ULONG channel = 0; played && channel < kChannels; ++channel)
+            played = captured[channel][i] == LoopSample(static_cast<ULONG>(frame), channel);
+        if (!played)
+        {
+            ++result.Foreign;
+            continue;
+        }
+        result.OutOfTurn += frame <= last;
+        last = frame;
+    }
+    return result;
+}
+
+// The pedal suspended and resumed under a running stream, at once or while the host is late with
+// a half it gives back as soon as the pedal is back: the stream goes on once the pedal is back,
+// without waiting for anything of the host's, and the host hears that frames were lost. What was
+// due before the pedal went is not mixed into what is played after it: each frame heard is one
+// the host played, once and in turn, and the loop runs whole again.
+TEST_F(AsioLoop, AStreamGoesOnAtTheResumeOfThePedal)
+{
+    inTurn = true;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Stream(8));
+    for (int round = 0; round < 6; ++round)
+    {
+        const bool held = round % 2 == 1;
+        SCOPED_TRACE(held ? "suspended while the host is late" : "suspended and resumed at once");
+        if (held)
+        {
+            // The host is late with a half (periods of it are due meanwhile), and gives it back
+            // once the pedal is back, before the stream is placed again.
+            late = [&](int) {
+                for (int ms = 0; ms < 8; ++ms)
+                    host.Step(kMillisecond);
+                Pedal("suspend resume");
+                return 0;
+            };
+            ASSERT_NO_FATAL_FAILURE(Stream(1));
+            late = nullptr;
+        }
+        else
+            Pedal("suspend resume");
+        // The pedal's streams settle again first, as at a start.
+        started = wake;
+        reported = 0;
+        ASSERT_NO_FATAL_FAILURE(Stream(8));
+        EXPECT_EQ(reported & (StreamStatusPlaybackLate | StreamStatusCaptureOverrun),
+                  ULONG{StreamStatusPlaybackLate | StreamStatusCaptureOverrun})
+            << reported;
+    }
+    ASSERT_NO_FATAL_FAILURE(Stream(8)); // the last resume may have come late in the block
+    const LoopContents contents = CheckContents(captured, 0);
+    EXPECT_EQ(contents.Foreign, 0u) << "frames the host did not play as they are";
+    EXPECT_EQ(contents.OutOfTurn, 0u) << "played frames heard twice or out of turn";
+    // A restart of the pedal's streams may move the loop's latency by a frame or two.
+    const size_t from = captured[0].size() - 4 * kFrames;
+    const long long frame = LoopFrame(captured[0][from]);
+    ASSERT_GE(frame, 0) << "the looped signal is back";
+    const LoopAtLatency tail = CheckAtLatency(captured, from - static_cast<size_t>(frame), from);
+    EXPECT_EQ(tail.Silent + tail.Wrong, 0u) << "the loop runs whole again";
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
+}
+
+// A new driver-wide buffer size reaches a streaming ASIO client whatever its stream goes through
+// before the client reads its status: the pedal's resume, a halt and run for a new rate.
+TEST_F(AsioLoop, ANewDriverWideBufferSizeIsToldWhateverTheStreamWentThrough)
+{
+    KsFilterClient server;
+    ASSERT_EQ(server.Open(path), ERROR_SUCCESS);
+    inTurn = true;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Stream(4));
+    ASSERT_EQ(reported, 0u) << "the client's own size is no news to it";
+    const std::function<void()> between[] = {
+        [&] {
+            Pedal("suspend resume");
+            started = wake;
+        },
+        [&] {
+            ASSERT_EQ(asio.Set(Asio::StreamHalt), ERROR_SUCCESS);
+            ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+            started = wake;
+        },
+    };
+    ULONG size = 512;
+    for (const auto& event : between)
+    {
+        ASSERT_EQ(server.Set(DevicePropertySet::Guid, DevicePropertySet::BufferSize, size), ERROR_SUCCESS);
+        size += 16;
+        event();
+        reported = 0;
+        ASSERT_NO_FATAL_FAILURE(Stream(4));
+        EXPECT_TRUE(reported & StreamStatusBufferSizeChanged) << reported;
+    }
+    EXPECT_EQ(asio.Finish(), ERROR_SUCCESS);
+    WindDown();
 }
 }

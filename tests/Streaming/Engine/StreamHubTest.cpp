@@ -167,17 +167,18 @@ TEST_F(StreamHubTest, CaptureOverflowDropsFramesThatTheNextBufferSkips)
     EXPECT_EQ(stream->Available(), 410u);
     EXPECT_EQ(stream->FreeSpace(), 0u);
 
-    // The next buffer gets the kept frames and skips the dropped ones, so it is full at once.
-    // Frames keep their place in time: the third buffer starts with the rest of the gap.
+    // The next buffer gets the kept frames and silence for the dropped ones, so it is full at
+    // once. Frames keep their place in time: the third buffer starts with the rest of the gap.
     ASSERT_EQ(stream->SetBuffer(tables[1], 0), S_OK);
     EXPECT_EQ(waveOwner.log.Take(), (Calls{"BufferFull"}));
     EXPECT_EQ(std::vector<int32_t>(buffers[1].begin(), buffers[1].begin() + 399 * 2), CapturedFrames(400, 399));
-    EXPECT_EQ(buffers[1][399 * 2], -1);
+    EXPECT_EQ(std::vector<int32_t>(buffers[1].begin() + 399 * 2, buffers[1].end()), std::vector<int32_t>(2, 0));
     ASSERT_EQ(stream->SetBuffer(tables[2], 0), S_OK);
     EXPECT_EQ(stream->FramesLeftInBuffer(), 390u);
     EXPECT_EQ(capture(810, 5), S_OK);
     EXPECT_EQ(std::vector<int32_t>(buffers[2].begin() + 10 * 2, buffers[2].begin() + 15 * 2), CapturedFrames(810, 5));
-    EXPECT_EQ(buffers[2][9 * 2], -1);
+    EXPECT_EQ(std::vector<int32_t>(buffers[2].begin(), buffers[2].begin() + 10 * 2), std::vector<int32_t>(20, 0));
+    EXPECT_EQ(buffers[2][15 * 2], -1) << "what is not captured yet is left alone";
 
     EXPECT_EQ(stream->Capture(5, nullptr, 0), E_FAIL);
     EXPECT_EQ(capture(0, 5), S_OK);

@@ -408,3 +408,56 @@ TEST_F(WaveFilterDevice, PinFormatsAreCheckedAtCreationAndChangedOnlyInStop)
     KsCloseFilter(filter);
 }
 }
+
+namespace
+{
+// A PCM format whose block is not its channels' sample containers is refused on both pins, at
+// creation and as a new format in STOP: the pins count a frame's sample frames by the block and
+// hand the engine whole containers, which read past the frame when the block is the smaller.
+TEST_F(WaveFilterDevice, APcmFormatWhoseBlockIsNotItsChannelsContainersIsRefused)
+{
+    PlugAndStart();
+    const struct
+    {
+        USHORT Bits;
+        USHORT Block;
+        bool Taken;
+    } rows[] = {
+        {16, 4, true},  {32, 8, true},       {16, 2, false}, {32, 2, false}, {32, 4, false},
+        {16, 8, false}, {32, 16, false},     {16, 3, false}, {32, 7, false}, {32, 9, false},
+        {16, 0, false}, {32, 0xFFFF, false}, {24, 8, false}, {24, 6, false}, {20, 8, false},
+    };
+    KSPROPERTY change = {KSPROPSETID_Connection, KSPROPERTY_CONNECTION_DATAFORMAT, KSPROPERTY_TYPE_SET};
+    for (bool capture : {false, true})
+    {
+        const ULONG pinId = capture ? 1 : 0;
+        PKSFILTER filter;
+        ASSERT_EQ(KsOpenFilter(WaveFactory(capture)->Factory(), &filter), STATUS_SUCCESS);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(testing::Message() << (capture ? "capture" : "render") << " pin, " << row.Bits
+                                            << " bits in a block of " << row.Block);
+            PinConnection asked = WaveConnection(pinId, 48000, row.Bits);
+            asked.Format.WaveFormatEx.nBlockAlign = row.Block;
+            asked.Format.WaveFormatEx.nAvgBytesPerSec = 48000u * row.Block;
+            PKSPIN pin = nullptr;
+            const NTSTATUS opened = KsOpenPin(filter, &asked.Connect, sizeof asked, &pin);
+            EXPECT_EQ(opened, row.Taken ? STATUS_SUCCESS : STATUS_NO_MATCH) << "at creation";
+            if (pin)
+                KsClosePin(pin);
+
+            PinConnection good = WaveConnection(pinId, 48000, 16);
+            ASSERT_EQ(KsOpenPin(filter, &good.Connect, sizeof good, &pin), STATUS_SUCCESS);
+            ULONG_PTR returned;
+            EXPECT_EQ(KsPinProperty(pin, &change, sizeof change, &asked.Format, kWaveFormatBytes, &returned),
+                      row.Taken ? STATUS_SUCCESS : STATUS_NO_MATCH)
+                << "as a new format";
+            EXPECT_EQ(pin->ConnectionFormat->FormatSize, kWaveFormatBytes);
+            const auto* held = reinterpret_cast<const WAVEFORMATEX*>(pin->ConnectionFormat + 1);
+            EXPECT_EQ(held->nBlockAlign, row.Taken ? row.Block : 4) << "a refused format leaves the old one";
+            KsClosePin(pin);
+        }
+        KsCloseFilter(filter);
+    }
+}
+}

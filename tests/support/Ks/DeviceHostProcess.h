@@ -23,6 +23,8 @@ public:
 
     // The host's first line of output: "ready" once it listens.
     std::string FirstLine();
+    // The host's process id while it runs, else -1.
+    int Pid() const { return mPid; }
     // Sends SIGTERM and answers the exit status: -1 unless it exited normally within 30 s (it is
     // killed then), 3 when the driver left pool memory behind.
     int Terminate();

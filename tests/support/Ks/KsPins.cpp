@@ -32,16 +32,22 @@ bool IntersectWaveFormat(HANDLE filter, ULONG pinId, ULONG channels, ULONG minim
                            returned, nullptr);
 }
 
-HANDLE CreateStreamingPin(HANDLE filter, ULONG pinId, const KSDATAFORMAT* format, ULONG formatSize, ACCESS_MASK access)
+std::vector<unsigned char> PinConnectBlock(ULONG pinId, const void* format, size_t formatSize)
 {
-    // The format follows the connection in one block.
     std::vector<unsigned char> block(sizeof(KSPIN_CONNECT) + formatSize);
     KSPIN_CONNECT connect = {};
     connect.Interface = {KSINTERFACESETID_Standard, KSINTERFACE_STANDARD_STREAMING, 0};
     connect.Medium = {KSMEDIUMSETID_Standard, 0, 0};
     connect.PinId = pinId;
     std::memcpy(block.data(), &connect, sizeof connect);
-    std::memcpy(block.data() + sizeof connect, format, formatSize);
+    if (formatSize)
+        std::memcpy(block.data() + sizeof connect, format, formatSize);
+    return block;
+}
+
+HANDLE CreateStreamingPin(HANDLE filter, ULONG pinId, const KSDATAFORMAT* format, ULONG formatSize, ACCESS_MASK access)
+{
+    std::vector<unsigned char> block = PinConnectBlock(pinId, format, formatSize);
     HANDLE pin = nullptr;
     return KsCreatePin(filter, reinterpret_cast<const KSPIN_CONNECT*>(block.data()), access, &pin) == ERROR_SUCCESS
                ? pin

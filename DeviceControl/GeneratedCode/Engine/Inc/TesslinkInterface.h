@@ -6,7 +6,9 @@
 //
 // Every object loads the library for itself (the loader counts the loads); the process-wide
 // count of objects decides that the last one to go calls ZVDK_ReleaseAll first, which ends
-// every connection of the process. After construction the object only reads its fields, so
+// every connection of the process. A binding of a guest in another program's process (the ASIO
+// driver, in its host's) ends only the connections it made itself: the program's own, made
+// through the library's exports, are not its to end. It neither counts nor calls ZVDK_ReleaseAll. After construction the object only reads its fields, so
 // any thread may call it; the library's exports are safe to call from several threads.
 #include "Platform/Processes/Modules.h"
 #include "Tesslink/Common/TesslinkApi.h"
@@ -21,8 +23,13 @@ class TesslinkInterface
 public:
     // Loads the library from `path` when it is absolute; an empty or relative path loads
     // nothing (the loader would search for it, or open the program itself).
-    explicit TesslinkInterface(const StringW& path);
-    // The last object of the process calls ZVDK_ReleaseAll, then unloads the library.
+    enum class Connections
+    {
+        EndAllWhenLast, // the program's binding
+        OwnOnly,        // a guest's: its owner disconnects what it connected
+    };
+    explicit TesslinkInterface(const StringW& path, Connections connections = Connections::EndAllWhenLast);
+    // The last counted object of the process calls ZVDK_ReleaseAll, then unloads the library.
     virtual ~TesslinkInterface();
     TesslinkInterface(const TesslinkInterface&) = delete;
     TesslinkInterface& operator=(const TesslinkInterface&) = delete;
@@ -61,6 +68,7 @@ private:
 
     static std::atomic<int32_t> sInstanceCount;
 
+    const Connections mConnections;
     HMODULE mModule = nullptr;
     decltype(&ZVDK_FindDevices) mFindDevices = nullptr;
     decltype(&ZVDK_FindRemoteDevices) mFindRemoteDevices = nullptr;

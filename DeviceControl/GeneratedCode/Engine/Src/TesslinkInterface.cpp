@@ -36,15 +36,23 @@ void Bind(HMODULE module, const char* name, F& function)
 }
 }
 
-TesslinkInterface::TesslinkInterface(const StringW& path)
+TesslinkInterface::TesslinkInterface(const StringW& path, Connections connections) : mConnections(connections)
 {
-    ++sInstanceCount;
+    if (mConnections == Connections::EndAllWhenLast)
+        ++sInstanceCount;
     if (!PathIsRelativeW(path.GetString()))
         Load(path);
 }
 
 TesslinkInterface::~TesslinkInterface()
 {
+    if (mConnections == Connections::OwnOnly)
+    {
+        if (mModule)
+            FreeLibrary(mModule);
+        mModule = nullptr;
+        return;
+    }
     bool last = --sInstanceCount == 0;
     if (mModule && last)
     {

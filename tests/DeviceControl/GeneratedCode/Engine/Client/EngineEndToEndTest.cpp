@@ -9,7 +9,10 @@
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Installation.h"
+#include "Platform/Core/WinError.h"
+#include "tests/support/Ks/AsioTestHost.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
+#include "tests/support/Ks/KsFilterClient.h"
 #include "tests/support/ParamDescriptors.h"
 #include "tests/support/VariantValues.h"
 
@@ -153,6 +156,43 @@ TEST_F(EngineEndToEndTest, SetsTheSampleRateOnThePedalAndFollowsTheServer)
 
 namespace
 {
+// A stream pins the pedal's rate while it runs (the rate list names its one choice); a stream
+// that ends while the pedal is powered down frees it again, and the server reads that as it is
+// told, not only at the resume: a user who picks a rate meanwhile finds the choice offered (and
+// the pick refused by the powered-down pedal).
+TEST_F(EngineEndToEndTest, ARateAStreamPinnedIsFreeAgainWhenTheStreamEndsWhileThePedalIsPoweredDown)
+{
+    ASSERT_EQ(host.FirstLine(), "ready");
+    std::string instance = host.Plug("1a2b 00c4 SP1");
+    ASSERT_FALSE(instance.empty());
+    ASSERT_FALSE(
+        InstanceRecords::RecordArrival(VX::StringW(ControlInterfacePath(instance).c_str())).IdString.IsEmpty());
+    Screens screens;
+    engine = RCPtr<LRootModuleEngine>(new LRootModuleEngine);
+    ASSERT_EQ(engine->Initialize(0), 0);
+    // The rate list: the current index, the pinned one (-1: none), then the rates.
+    auto pinned = [](const Variant& list) {
+        Variant item;
+        return list.GetArraySize() > 2 && list.GetArrayElement(1, item) == 0 && item.GetDouble() >= 0;
+    };
+    ASSERT_TRUE(screens.AwaitValue(0, 5, [&](const Variant& list) { return !pinned(list); }));
+
+    KsFilterClient filter;
+    ASSERT_EQ(filter.Open(ControlInterfacePath(instance)), ERROR_SUCCESS);
+    AsioTestHost asio(filter, 2, 256);
+    ASSERT_EQ(asio.Prepare(256), ERROR_SUCCESS);
+    size_t mark = screens.Seen().size();
+    ASSERT_EQ(asio.Run(), ERROR_SUCCESS);
+    EXPECT_TRUE(screens.AwaitValue(mark, 5, pinned)) << "a running stream pins the rate";
+
+    ASSERT_EQ(host.Ask("pedal " + instance + " suspend").rfind("ok ", 0), 0u);
+    mark = screens.Seen().size();
+    filter.Close(); // the host goes: its stream ends with its handle
+    EXPECT_TRUE(screens.AwaitValue(mark, 5, [&](const Variant& list) { return !pinned(list); }))
+        << "the rate is free again while the pedal is powered down";
+    ASSERT_EQ(host.Ask("pedal " + instance + " resume").rfind("ok ", 0), 0u);
+}
+
 // The real client library, with its connections counted.
 class CountingLibrary : public VX::TesslinkInterface
 {
