@@ -66,15 +66,17 @@ Bitmap::~Bitmap()
         cairo_surface_destroy(mSurface);
 }
 
-std::unique_ptr<Bitmap> Bitmap::FromMemory(const void* data, size_t size)
+std::unique_ptr<Bitmap> Bitmap::FromMemory(const void* data, size_t size, uint64_t maxPixels, bool* overMaxPixels)
 {
     const auto* bytes = static_cast<const BYTE*>(data);
     Platform::Imaging::DecodedImage image;
     bool decoded = false;
     if (bytes && Platform::Imaging::IsPng(bytes, size))
-        decoded = Platform::Imaging::DecodePng(bytes, size, image);
+        decoded = Platform::Imaging::DecodePng(bytes, size, image, maxPixels);
     else if (bytes && Platform::Imaging::IsJpeg(bytes, size))
-        decoded = Platform::Imaging::DecodeJpeg(bytes, size, image);
+        decoded = Platform::Imaging::DecodeJpeg(bytes, size, image, maxPixels);
+    if (overMaxPixels)
+        *overMaxPixels = image.TooLarge && Platform::Imaging::WithinDecodingLimits(image.Width, image.Height);
     if (!decoded)
         return nullptr;
     std::unique_ptr<Bitmap> bitmap(new Bitmap());

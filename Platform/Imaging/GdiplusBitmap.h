@@ -12,6 +12,7 @@
 // As in GDI+, every call answers a status, and a bitmap keeps the last failure of its calls
 // until GetLastStatus reads it. A bitmap is used by one thread at a time.
 #include "Platform/Imaging/GdiplusTypes.h"
+#include "Platform/Imaging/ImageDecoders.h"
 
 #include <cstddef>
 #include <memory>
@@ -45,8 +46,12 @@ public:
     // Decodes a PNG or JPEG image from memory into owned pixels, not premultiplied, with the
     // values the file holds (no gamma or colour-profile conversion; 16-bit samples are scaled to
     // 8 bits; JPEG pixels are opaque). Null when the bytes are neither, do not decode, or
-    // describe an image wider or higher than 16384 pixels or of more than 2^25 pixels.
-    static std::unique_ptr<Bitmap> FromMemory(const void* data, size_t size);
+    // describe an image wider or higher than 16384 pixels or of more than 2^25 pixels, or of
+    // more than `maxPixels`. `overMaxPixels`, when given, tells whether the image was refused
+    // for that last reason alone, before any of it was decoded.
+    static std::unique_ptr<Bitmap> FromMemory(const void* data, size_t size,
+                                              uint64_t maxPixels = Platform::Imaging::kMaxDecodedPixels,
+                                              bool* overMaxPixels = nullptr);
 
     // 0 for a bitmap whose construction failed.
     UINT GetWidth() const;

@@ -305,8 +305,10 @@ Status Graphics::DrawImage(Bitmap* image, const RectF& destination, REAL srcx, R
     if (destination.Width <= 0 || destination.Height <= 0 || srcwidth <= 0 || srcheight <= 0)
         return Ok;
     cairo_surface_t* pixels = image->DrawingSurface();
+    // A bitmap with pixels that has no surface is one whose premultiplied copy could not be
+    // made.
     if (!pixels)
-        return Record(InvalidParameter);
+        return Record(image->mConstruction == Ok ? OutOfMemory : InvalidParameter);
     // The part alone, so that scaling never reaches the pixels beside it.
     cairo_surface_t* part = cairo_surface_create_for_rectangle(pixels, srcx, srcy, srcwidth, srcheight);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);

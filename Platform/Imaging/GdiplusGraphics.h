@@ -92,7 +92,8 @@ public:
     Status DrawPath(const Pen* pen, const GraphicsPath* path);
     Status FillPath(const Brush* brush, const GraphicsPath* path);
     // The part (srcx, srcy, srcwidth, srcheight) of the image, scaled into `destination`;
-    // source pixels outside the part are never sampled. Units are pixels.
+    // source pixels outside the part are never sampled. Units are pixels. OutOfMemory when the
+    // image's pixels could not be made ready for drawing.
     Status DrawImage(Bitmap* image, const RectF& destination, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
                      Unit srcUnit);
     // The part 1:1 at (x, y).

@@ -31,6 +31,8 @@ struct Decoding
     BYTE* Pixels = nullptr;
     uint32_t Width = 0;
     uint32_t Height = 0;
+    uint64_t MaxPixels = kMaxDecodedPixels;
+    bool TooLarge = false;
 };
 
 void Fail(j_common_ptr info)
@@ -73,13 +75,18 @@ bool Decode(Decoding& decoding, const BYTE* data, size_t size)
         return false;
     jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     jpeg_read_header(info, TRUE);
-    if (!WithinDecodingLimits(info->image_width, info->image_height))
+    if (!WithinDecodingLimits(info->image_width, info->image_height, decoding.MaxPixels))
+    {
+        decoding.TooLarge = true;
+        decoding.Width = info->image_width;
+        decoding.Height = info->image_height;
         return false;
+    }
     bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(info);
     uint32_t width = info->output_width, height = info->output_height;
-    if (info->output_components != 4 || !WithinDecodingLimits(width, height))
+    if (info->output_components != 4 || !WithinDecodingLimits(width, height, decoding.MaxPixels))
         return false;
     decoding.Pixels = new (std::nothrow) BYTE[size_t{width} * height * 4];
     if (!decoding.Pixels)
@@ -104,7 +111,7 @@ bool IsJpeg(const BYTE* data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool DecodeJpeg(const BYTE* data, size_t size, DecodedImage& image)
+bool DecodeJpeg(const BYTE* data, size_t size, DecodedImage& image, uint64_t maxPixels)
 {
     image = DecodedImage();
     auto* decoding = new (std::nothrow) Decoding();
@@ -114,6 +121,7 @@ bool DecodeJpeg(const BYTE* data, size_t size, DecodedImage& image)
     decoding->Errors.Base.error_exit = Fail;
     decoding->Errors.Base.emit_message = IgnoreMessage;
     decoding->Progress.progress_monitor = LimitScans;
+    decoding->MaxPixels = maxPixels;
     jpeg_create_decompress(&decoding->Info);
     decoding->Info.progress = &decoding->Progress;
     bool decoded = Decode(*decoding, data, size);
@@ -127,6 +135,12 @@ bool DecodeJpeg(const BYTE* data, size_t size, DecodedImage& image)
     else
     {
         delete[] decoding->Pixels;
+        if (decoding->TooLarge)
+        {
+            image.TooLarge = true;
+            image.Width = decoding->Width;
+            image.Height = decoding->Height;
+        }
     }
     delete decoding;
     return decoded;

@@ -28,6 +28,8 @@ struct Decoding
     png_bytep* Rows = nullptr;
     uint32_t Width = 0;
     uint32_t Height = 0;
+    uint64_t MaxPixels = kMaxDecodedPixels;
+    bool TooLarge = false;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t count)
@@ -59,8 +61,13 @@ bool Decode(Decoding& decoding, Source& source)
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
-    if (!WithinDecodingLimits(width, height))
+    if (!WithinDecodingLimits(width, height, decoding.MaxPixels))
+    {
+        decoding.TooLarge = true;
+        decoding.Width = width;
+        decoding.Height = height;
         return false;
+    }
     bool transparencyChunk = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -99,10 +106,11 @@ bool IsPng(const BYTE* data, size_t size)
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
-bool DecodePng(const BYTE* data, size_t size, DecodedImage& image)
+bool DecodePng(const BYTE* data, size_t size, DecodedImage& image, uint64_t maxPixels)
 {
     image = DecodedImage();
     Decoding decoding;
+    decoding.MaxPixels = maxPixels;
     Source source{data, size, 0};
     decoding.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, IgnoreWarning);
     if (!decoding.Png)
@@ -114,6 +122,12 @@ bool DecodePng(const BYTE* data, size_t size, DecodedImage& image)
     if (!decoded)
     {
         delete[] decoding.Pixels;
+        if (decoding.TooLarge)
+        {
+            image.TooLarge = true;
+            image.Width = decoding.Width;
+            image.Height = decoding.Height;
+        }
         return false;
     }
     image.Width = decoding.Width;

@@ -1,5 +1,6 @@
 #include "Programs/SkinTool/SkinDump.h"
 
+#include "Programs/SkinTool/QuotedText.h"
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/ControlFactory.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -20,11 +23,18 @@ using namespace VX;
 
 namespace
 {
-std::string Number(double value)
+// The number as "%g" writes it, with as many more digits as it takes to read back as the same
+// value: two values apart only past the sixth digit dump apart.
+template <class T>
+std::string Number(T value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    char text[40];
+    for (int precision = 6;; ++precision)
+    {
+        std::snprintf(text, sizeof text, "%.*g", precision, double(value));
+        if (precision >= std::numeric_limits<T>::max_digits10 || static_cast<T>(std::strtod(text, nullptr)) == value)
+            return text;
+    }
 }
 
 std::vector<StringW> Sorted(const StringArrayT& names)
@@ -47,6 +57,14 @@ std::string Color(const ColorRGBA& color)
     return text;
 }
 
+// The path relative to the folder `rootPrefix` (ending in "/") when it lies below it.
+std::string BelowRoot(std::string path, const std::string& rootPrefix)
+{
+    if (path.compare(0, rootPrefix.size(), rootPrefix) == 0)
+        path.erase(0, rootPrefix.size());
+    return path;
+}
+
 // Writes the lines as they are made: a description may expand to many controls, whose text
 // is never held whole.
 class Writer
@@ -67,13 +85,13 @@ public:
         mOut << std::string(size_t(depth) * 2, ' ') << text << '\n';
     }
 
-    // The text in quotes, paths below the root written relative to it.
-    std::string Quote(const StringW& text) const
+    // The text in quotes, escaped (QuotedText): texts and names exactly as they are.
+    static std::string Quote(const StringW& text) { return QuotedText(text.ToNarrow().GetString()); }
+
+    // A path in quotes, relative to the root when it lies below it.
+    std::string QuotePath(const StringW& path) const
     {
-        std::string narrow = text.ToNarrow().GetString();
-        for (size_t at = narrow.find(mRootPrefix); at != std::string::npos; at = narrow.find(mRootPrefix, at))
-            narrow.erase(at, mRootPrefix.size());
-        return "\"" + narrow + "\"";
+        return QuotedText(BelowRoot(path.ToNarrow().GetString(), mRootPrefix));
     }
 
     void Application(const LApplicationDescriptor& application, int32_t storageKind)
@@ -314,8 +332,9 @@ private:
 
     std::string Region(const ImageRegion& region) const
     {
-        return Quote(region.mFileName) + " " + std::to_string(region.mRect.x) + " " + std::to_string(region.mRect.y) +
-               " " + std::to_string(region.mRect.width) + " " + std::to_string(region.mRect.height);
+        return QuotePath(region.mFileName) + " " + std::to_string(region.mRect.x) + " " +
+               std::to_string(region.mRect.y) + " " + std::to_string(region.mRect.width) + " " +
+               std::to_string(region.mRect.height);
     }
 
     std::string mRootPrefix;
@@ -348,12 +367,9 @@ HRESULT DumpSkinSource(const StringW& source, std::ostream& out, std::string& er
     const std::string rootPrefix = root.ToNarrow().GetString() + std::string("/");
     StringArrayT images = factory->GetImageFileNames();
     for (uint32_t i = 0; i < images.GetCount(); ++i)
-    {
-        std::string path = factory->GetImagePath(*images.GetAt(i)).ToNarrow().GetString();
-        if (path.compare(0, rootPrefix.size(), rootPrefix) == 0)
-            path.erase(0, rootPrefix.size());
-        out << "image \"" << images.GetAt(i)->ToNarrow().GetString() << "\" \"" << path << "\"\n";
-    }
+        out << "image " << QuotedText(images.GetAt(i)->ToNarrow().GetString()) << " "
+            << QuotedText(BelowRoot(factory->GetImagePath(*images.GetAt(i)).ToNarrow().GetString(), rootPrefix))
+            << "\n";
     Writer(root, out, "shared").SharedResources(*factory);
     return 0;
 }

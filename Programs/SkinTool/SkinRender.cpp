@@ -3,6 +3,7 @@
 #include "Platform/Imaging/GdiplusBitmap.h"
 #include "Platform/Imaging/ImageDecoders.h"
 #include "Platform/Imaging/PngWriter.h"
+#include "Programs/SkinTool/QuotedText.h"
 #include "ZIZizuzorir/ControlBase/SkinSourceFolders.h"
 #include "ZIZizuzorir/ControlBase/SkinTreeWalk.h"
 #include "ZIZizuzorir/ControlBase/VisualPart.h"
@@ -68,7 +69,7 @@ const LControlDescriptor* FindUnmadeClass(const LControlFactory& factory, const 
 
 std::string Quoted(const StringW& text)
 {
-    return "\"" + std::string(text.ToNarrow().GetString()) + "\"";
+    return QuotedText(text.ToNarrow().GetString());
 }
 
 // Makes the control in the environment's layout window, and draws it there at its own size into
@@ -105,9 +106,17 @@ HRESULT DrawControl(LControlFactory& factory, LHeadlessEnvironment& environment,
     std::vector<uint32_t> pixels;
     window->SetWindowRect({0, 0, w, h});
     window->SetRootControl(control);
+    const size_t undrawnBefore = LVisualPart::GetUndrawnParts().size();
     if (DrawOffscreen(renderer, window, w, h, pixels) < 0)
     {
         error = "the control could not be drawn";
+        return E_FAIL;
+    }
+    // A picture without a part that could not get its memory is no picture of the control.
+    if (LVisualPart::GetUndrawnParts().size() > undrawnBefore)
+    {
+        const LVisualPart::UndrawnPart& part = LVisualPart::GetUndrawnParts()[undrawnBefore];
+        error = "the part " + Quoted(part.name) + " could not be drawn: " + part.why;
         return E_FAIL;
     }
     if (!Platform::Imaging::WriteArgbPng(pngPath, pixels.data(), w, h))

@@ -59,11 +59,18 @@ public:
     bool number_integer(Json::number_integer_t value) { return Add(Json(value)); }
     bool number_unsigned(Json::number_unsigned_t value) { return Add(Json(value)); }
     bool number_float(Json::number_float_t value, const std::string&) { return Add(Json(value)); }
-    bool string(std::string& value) { return Add(Json(std::move(value))); }
+    bool string(std::string& value)
+    {
+        // The skin's texts and names end at their first zero wherever they go (the writer, the
+        // dump, the string-id header), so two ids apart only after one would become one.
+        if (value.find('\0') != std::string::npos)
+            return Refuse("the text of '" + Field().substr(0, 64) + "' holds a zero character (\\u0000)");
+        return Add(Json(std::move(value)));
+    }
     bool binary(Json::binary_t& value) { return Add(Json::binary(std::move(value))); }
 
-    bool start_object(size_t) { return Open(); }
-    bool start_array(size_t) { return Open(); }
+    bool start_object(size_t) { return Open(true); }
+    bool start_array(size_t) { return Open(false); }
 
     bool key(std::string& key)
     {
@@ -114,15 +121,30 @@ public:
 private:
     struct Frame
     {
+        bool object = false;
+        std::string field; // the key of the member this array or object is, or of its array
         std::vector<std::string> keys;
         std::vector<Json> values;
     };
 
-    bool Open()
+    // The key of the member being read: the last key of an object, or the key of the member
+    // an array is (the empty text at the top).
+    std::string Field() const
+    {
+        if (mOpen.empty())
+            return std::string();
+        const Frame& frame = mOpen.back();
+        return frame.object && !frame.keys.empty() ? frame.keys.back() : frame.field;
+    }
+
+    bool Open(bool object)
     {
         if (mOpen.size() >= SkinLimits::kMaxJsonDepth)
             return Refuse("values nested deeper than " + std::to_string(SkinLimits::kMaxJsonDepth) + " levels");
+        std::string field = Field();
         mOpen.emplace_back();
+        mOpen.back().object = object;
+        mOpen.back().field = std::move(field);
         return true;
     }
 

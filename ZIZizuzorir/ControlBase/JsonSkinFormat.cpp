@@ -87,8 +87,16 @@ ColorRGBA ReadColor(const Json& value)
     if (text.size() != 3 && text.size() != 7 && text.size() != 9)
         throw Json::type_error::create(kColorLengthError, "unexpected color length", nullptr);
     uint32_t bits = 0;
-    for (size_t i = 1; i < text.size() && Platform::HexDigit(text[i]) >= 0; ++i)
-        bits = bits << 4 | static_cast<uint32_t>(Platform::HexDigit(text[i]));
+    for (size_t i = 1; i < text.size(); ++i)
+    {
+        // A character that is no digit is refused as a wrong length is: read up to it, the
+        // colour would be another one (a mistyped last digit of an opaque red, a transparent
+        // green).
+        const int digit = Platform::HexDigit(text[i]);
+        if (digit < 0)
+            throw Json::type_error::create(kColorLengthError, "unexpected color digit in \"" + text + "\"", nullptr);
+        bits = bits << 4 | static_cast<uint32_t>(digit);
+    }
     ColorRGBA color;
     if (text.size() == 3)
     {

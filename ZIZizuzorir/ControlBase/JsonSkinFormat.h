@@ -22,7 +22,7 @@ using Json = nlohmann::ordered_json;
 
 // The number of the reader's own type errors.
 constexpr int kReaderError = 1000;
-// The number of the type error of a colour text of a wrong length.
+// The number of the type error of a colour text of a wrong length or digit.
 constexpr int kColorLengthError = 399;
 
 // Raises the reader's type error with the text.
@@ -33,7 +33,9 @@ constexpr int kColorLengthError = 399;
 // last value). A syntax error raises the library's parse error; a document nested deeper than
 // SkinLimits::kMaxJsonDepth or with an object of more than SkinLimits::kMaxJsonKeys keys
 // raises the reader's type error ("values nested deeper than 512 levels", "an object has more
-// than 10000 keys"), so that nothing done with a document read needs a deep stack.
+// than 10000 keys"), so that nothing done with a document read needs a deep stack; so does a
+// text holding a zero character, naming its key ("the text of 'id' holds a zero character
+// (\u0000)"), which every way out of the skin model would cut there.
 Json ParseDocument(const std::vector<uint8_t>& bytes);
 // The message of an error of a skin document as its reader's user reads it: the library's
 // text without its "[json.exception.<kind>.<number>]" prefix; "out of memory" for a failed
@@ -56,8 +58,8 @@ constexpr uint32_t kHighestLocale = INT32_MAX;
 float ReadFloat(const Json& value);
 bool ReadBool(const Json& value);
 // "#" and 2 (alpha), 6 (red, green, blue; alpha stays 0) or 8 (red, green, blue, alpha)
-// hexadecimal digits, each byte divided by 255. The digits are read up to the first other
-// character; what was read counts as the whole number.
+// hexadecimal digits, each byte divided by 255; a character that is no hexadecimal digit is
+// refused ("unexpected color digit in "#FF00000G"", the number of a wrong length's error).
 ColorRGBA ReadColor(const Json& value);
 // The index of the text among the names; otherwise Fail with `failure`, followed by the text
 // when `withValue`.

@@ -5,7 +5,11 @@
 #include "ZIZizuzorir/Utilities/Storage/ResourceLoader.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <new>
+#include <string_view>
 
 namespace VX::SkinFiles
 {
@@ -41,6 +45,34 @@ bool Admit(uint64_t size, std::string& reason)
     load.bytes += load.active ? size : 0;
     return true;
 }
+
+// The digest of each file read, by its key.
+std::map<std::string, FileDigest>& ReadFiles()
+{
+    static std::map<std::string, FileDigest> files;
+    return files;
+}
+}
+
+FileDigest DigestOf(const void* bytes, size_t size)
+{
+    return {size, std::hash<std::string_view>()(std::string_view(static_cast<const char*>(bytes), size))};
+}
+
+std::string DigestKey(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+bool LastRead(const std::string& path, FileDigest& read)
+{
+    const auto found = ReadFiles().find(DigestKey(path));
+    if (found == ReadFiles().end())
+        return false;
+    read = found->second;
+    return true;
 }
 
 bool ReadDocument(const StringW& path, const char16_t* resourceType, std::vector<uint8_t>& bytes, std::string& reason)
@@ -55,8 +87,8 @@ bool ReadDocument(const StringW& path, const char16_t* resourceType, std::vector
             if (!read)
                 reason = "not found";
         }
-        else
-            read = ReadRegularFile(path, &Admit, bytes, reason);
+        else if ((read = ReadRegularFile(path, &Admit, bytes, reason)))
+            ReadFiles()[DigestKey(path.ToNarrow().GetString())] = DigestOf(bytes.data(), bytes.size());
     }
     catch (const std::bad_alloc&)
     {

@@ -8,6 +8,7 @@
 // scope. GUI thread only.
 #include "ZIZizuzorir/Utilities/Storage/StringFwd.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,21 @@ namespace VX::SkinFiles
 // cause in `reason` ("not found", "a FIFO, not a regular file", "larger than 16777216 bytes",
 // "out of memory", ...); the caller names the file.
 bool ReadDocument(const StringW& path, const char16_t* resourceType, std::vector<uint8_t>& bytes, std::string& reason);
+
+// What a read of a skin file found: its size and a digest of its bytes. Two reads found the same
+// bytes when these agree (the digest is this program's own, not kept anywhere).
+struct FileDigest
+{
+    uint64_t size = 0;
+    uint64_t digest = 0;
+    friend bool operator==(const FileDigest&, const FileDigest&) = default;
+};
+FileDigest DigestOf(const void* bytes, size_t size);
+// The file's path as the digests are kept by: absolute, without "." and "..".
+std::string DigestKey(const std::string& path);
+// What the last ReadDocument of the file at `path` read (a program's skin files, the skin
+// editor's baseline of what it loaded); false when this program has read none there.
+bool LastRead(const std::string& path, FileDigest& read);
 
 // The files of one load read while it lives count together against SkinLimits::kMaxLoadBytes.
 // Scopes inside one another are one load: the outermost counts.

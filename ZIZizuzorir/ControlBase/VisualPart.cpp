@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <set>
 #include <string>
 
@@ -33,22 +34,57 @@ std::vector<LVisualPart::UnreadImage>& UnreadImages()
     return *images;
 }
 
-// A region of a skin image, loaded; null, logged and listed once per image with why, when the
-// image cannot be read.
+std::vector<LVisualPart::UndrawnPart>& UndrawnParts()
+{
+    static auto* parts = new std::vector<LVisualPart::UndrawnPart>;
+    return *parts;
+}
+
+// One axis of what a gradient part `declared` pixels long shows of itself drawn `drawn` pixels
+// long, by its resize type: its pixels, and where they lie in the part (fractions of it).
+// Stretched, the whole part at no more pixels than drawn; tiled, its first pixels; centred, its
+// middle ones. A part never costs more pixels than it is drawn at, whatever it declares.
+struct FillAxis
+{
+    int32_t pixels;
+    float offset;
+    float extent;
+};
+
+FillAxis Axis(int32_t declared, int32_t drawn, int32_t resizeType)
+{
+    const int32_t pixels = std::min(declared, drawn);
+    const float shown = float(double(pixels) / declared);
+    switch (resizeType)
+    {
+    case kResizeTile:
+        return {pixels, 0, shown};
+    case kResizeCenter:
+        return {pixels, float((double(declared) - pixels) * 0.5 / declared), shown};
+    default:
+        return {pixels, 0, 1};
+    }
+}
+
+// An image parts draw without: logged and listed once per image, with why.
+void ReportUnreadImage(const StringW& name, const std::string& why)
+{
+    static std::set<std::u16string> reported;
+    StringW key = LBitmap::GetCacheKey(name);
+    if (!reported.insert(std::u16string(key.GetString())).second)
+        return;
+    UnreadImages().push_back({name, why});
+    DebugOutput::Stream() << "Skin image not read: " << name.ToNarrow().GetString() << ": " << why << std::endl;
+}
+
+// A region of a skin image, loaded; null, reported, when the image cannot be read.
 RCPtr<LBitmap> LoadRegion(const ImageRegion& region)
 {
     std::string why;
     RCPtr<LBitmap> image = LBitmap::FindOrLoad(region.mFileName, &why);
     if (!image)
     {
-        static std::set<std::u16string> reported;
-        StringW key = LBitmap::GetCacheKey(region.mFileName);
-        if (reported.insert(std::u16string(key.GetString())).second)
-        {
-            UnreadImages().push_back({region.mFileName, why});
-            DebugOutput::Stream() << "Skin image not read: " << region.mFileName.ToNarrow().GetString() << ": " << why
-                                  << std::endl;
-        }
+        ReportUnreadImage(region.mFileName, why);
         return nullptr;
     }
     return image->GetSubBitmap(region.mRect.x, region.mRect.y, region.mRect.width, region.mRect.height);
@@ -75,11 +111,15 @@ LVisualPart::LVisualPart(const StringW& name, const RCPtr<LBitmap>& bitmap, int3
 {
     if (mBitmap)
         mSize = {mBitmap->GetRect().width, mBitmap->GetRect().height};
-    // A gradient without image or mask is filled into a bitmap of the part's size; one of no
-    // size stays a colour part, painted in its first colour.
-    bool fillable = mBitmap || mMask || (mSize.x > 0 && mSize.y > 0);
-    if (mColorizer && fillable && (mBitmap || mMask || mColorizer->GetType() != LColorizer::Solid))
+    if (!mColorizer)
+        return;
+    if (mBitmap || mMask)
         mBitmap = LBitmap::ApplyColorizer(mColorizer, mAlphaMod, mSize, mBitmap, mMask);
+    // A gradient without image or mask is filled when it is drawn, at the size it is drawn
+    // (Fill): a description may declare any size, and a bitmap of that size would cost what it
+    // declares. One of no size stays a colour part, painted in its first colour.
+    else
+        mFilled = mColorizer->GetType() != LColorizer::Solid && mSize.x > 0 && mSize.y > 0;
 }
 
 LVisualPart::~LVisualPart() = default;
@@ -93,26 +133,85 @@ RCPtr<LVisualPart> LVisualPart::CreateFromDescriptor(const RCPtr<LVisualPartDesc
         descriptor->mImageBitmap = LoadRegion(image);
     RCPtr<LBitmap> mask = descriptor->mMask.HasImage() ? LoadRegion(descriptor->mMask) : nullptr;
     RCPtr<LVisualPart> part;
-    if (image.HasImage() && !descriptor->mImageBitmap)
+    if (!image.HasImage() || descriptor->mImageBitmap)
+    {
+        try
+        {
+            part = new LVisualPart(descriptor->mName, descriptor->mImageBitmap, descriptor->mResizeType,
+                                   descriptor->mColorizer, descriptor->mSize, descriptor->mAlphaMod, mask);
+        }
+        catch (const LBitmap::TooManyPixels& refused)
+        {
+            // The tinted copy of the image (or mask) is refused as the image would be.
+            ReportUnreadImage(image.HasImage() ? image.mFileName : descriptor->mMask.mFileName, refused.what());
+        }
+    }
+    if (!part)
     {
         // Neither tinted nor masked: there is nothing to show.
         part = new LVisualPart(descriptor->mName, nullptr, descriptor->mResizeType, nullptr, descriptor->mSize,
                                descriptor->mAlphaMod, nullptr);
         part->mImageMissing = true;
     }
-    else
-        part = new LVisualPart(descriptor->mName, descriptor->mImageBitmap, descriptor->mResizeType,
-                               descriptor->mColorizer, descriptor->mSize, descriptor->mAlphaMod, mask);
     part->mDescriptor = descriptor;
     return part;
+}
+
+const std::vector<LVisualPart::UndrawnPart>& LVisualPart::GetUndrawnParts()
+{
+    return UndrawnParts();
+}
+
+const RCPtr<LBitmap>& LVisualPart::GetDrawnBitmap(const PointT<int32_t>& size)
+{
+    if (!mFilled || size.x <= 0 || size.y <= 0)
+        return mBitmap;
+    if (mFill && mFillSize == size)
+        return mFill;
+    mFill = nullptr;
+    PointT<int32_t> pixels;
+    RectT<float> area{0, 0, 1, 1};
+    if (mResizeType == kResizeAspectFit)
+    {
+        // Scaled down as a whole, both axes alike.
+        const double scale = std::min({1.0, double(size.x) / mSize.x, double(size.y) / mSize.y});
+        pixels = {std::max<int32_t>(1, RoundToPixel(mSize.x * scale)),
+                  std::max<int32_t>(1, RoundToPixel(mSize.y * scale))};
+    }
+    else
+    {
+        const FillAxis x = Axis(mSize.x, size.x, mResizeType), y = Axis(mSize.y, size.y, mResizeType);
+        pixels = {x.pixels, y.pixels};
+        area = {x.offset, y.offset, x.extent, y.extent};
+    }
+    mFill = LBitmap::CreateGradientFilledBitmap(mColorizer, mAlphaMod, pixels, area);
+    mFillSize = size;
+    return mFill;
 }
 
 int32_t LVisualPart::Draw(LRenderer& renderer, const PointT<float>& size)
 {
     int32_t width = RoundToPixel(size.x), height = RoundToPixel(size.y);
-    if (mBitmap)
+    if (mBitmap || mFilled)
     {
-        renderer.DrawBitmap(mBitmap, {0, 0, width, height}, mResizeType);
+        if (width <= 0 || height <= 0)
+            return 0;
+        // Memory running out here leaves the part out of the picture, said once, rather than
+        // a picture that looks whole.
+        try
+        {
+            renderer.DrawBitmap(GetDrawnBitmap({width, height}), {0, 0, width, height}, mResizeType);
+        }
+        catch (const std::bad_alloc&)
+        {
+            static std::set<std::u16string> reported;
+            if (reported.insert(std::u16string(mName.GetString())).second)
+            {
+                UndrawnParts().push_back({mName, "out of memory"});
+                DebugOutput::Stream() << "Skin part not drawn: " << mName.ToNarrow().GetString() << ": out of memory"
+                                      << std::endl;
+            }
+        }
         return 0;
     }
     if (mImageMissing)
@@ -137,7 +236,15 @@ uint32_t LVisualPart::GetColorAtPoint(const PointT<int32_t>& point) const
         return mBitmap->GetColorAtPoint(point.x, point.y).ToARGB();
     if (!mColorizer)
         VX_THROW_RUNTIME_ERROR();
-    // A gradient without bitmap is one of no size, painted in its first colour.
+    if (mFilled)
+    {
+        // The colour the pixel's centre has in the part at its own size.
+        ColorRGBA color =
+            mColorizer->GetColorAt((float(point.x) + 0.5f) / float(mSize.x), (float(point.y) + 0.5f) / float(mSize.y));
+        color.alpha *= mAlphaMod;
+        return color.ToARGB();
+    }
+    // A gradient of no size is painted in its first colour.
     return Modulated(*mColorizer, mAlphaMod).ToARGB();
 }
 
@@ -193,7 +300,7 @@ uint32_t LVisualPart::FindColorInBlock(const PointT<float>& point, float scaleX,
     // The block within the part: what lies beyond it has no colour to find.
     int64_t columns = std::min<int64_t>(FloorWithTolerance(std::max(1.0f, scaleX)), int64_t(mSize.x) - left);
     int64_t rows = std::min<int64_t>(FloorWithTolerance(std::max(1.0f, scaleY)), int64_t(mSize.y) - top);
-    if (!mBitmap || columns <= 0 || rows <= 0)
+    if ((!mBitmap && !mFilled) || columns <= 0 || rows <= 0)
         return GetColorAtPoint(PointT<int32_t>{left, top}); // one colour all over, or outside
     // A block of many pixels (a large image drawn small) is sampled on an even grid of at most
     // kBlockSamples columns and rows, so that a hit test costs the same at any scale.

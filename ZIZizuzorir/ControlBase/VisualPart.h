@@ -19,9 +19,9 @@ class LRenderer;
 class LVisualPart : public virtual LRefCountedObject
 {
 public:
-    // With a bitmap the size is the bitmap's. A colorizer with an image, a mask or a gradient
-    // tints (or fills) a bitmap for the part now; a solid colorizer alone leaves it a colour
-    // part.
+    // With a bitmap the size is the bitmap's. A colorizer with an image or a mask tints a
+    // bitmap for the part now; a gradient alone fills one when the part is drawn; a solid
+    // colorizer alone leaves it a colour part.
     LVisualPart(const StringW& name, const RCPtr<LBitmap>& bitmap, int32_t resizeType,
                 const RCPtr<LColorizer>& colorizer, const PointT<int32_t>& size, float alphaModifier,
                 const RCPtr<LBitmap>& mask);
@@ -39,12 +39,28 @@ public:
     // The skin images parts could not read, and so draw without, each once, in the order they
     // were first asked for; a tool that must say what it left out reads them. GUI thread.
     static const std::vector<UnreadImage>& GetUnreadImages();
+    // A part a drawing left out, and why ("out of memory").
+    struct UndrawnPart
+    {
+        StringW name;
+        std::string why;
+    };
+    // The parts drawings left out, each name once, in the order it was first left out; a
+    // drawing that must not pass for whole reads them. GUI thread.
+    static const std::vector<UndrawnPart>& GetUndrawnParts();
 
-    // Draws the part into (0, 0, size) of the renderer's current coordinates: the bitmap by the
-    // resize type, or the colour (its alpha times the modifier; nothing when that is 0),
-    // centred at the part's own size for kResizeCenter, else filling the rectangle. 0.
-    // "Runtime Error" for a colour part without colorizer.
+    // Draws the part into (0, 0, size) of the renderer's current coordinates: the bitmap (or
+    // the gradient's fill) by the resize type, or the colour (its alpha times the modifier;
+    // nothing when that is 0), centred at the part's own size for kResizeCenter, else filling
+    // the rectangle. 0; a bitmap the renderer or the fill could not get the memory for is left
+    // out and listed (GetUndrawnParts). "Runtime Error" for a colour part without colorizer.
     virtual int32_t Draw(LRenderer& renderer, const PointT<float>& size);
+    // The bitmap drawn into a rectangle of `size`: the part's own, or for a gradient part its
+    // fill for that size: the pixels of the part that show there by the resize type (the whole
+    // part at no more pixels than drawn when stretched or fitted, its first or middle ones when
+    // tiled or centred), made now unless the last drawing was of that size. Null for a colour
+    // part.
+    const RCPtr<LBitmap>& GetDrawnBitmap(const PointT<int32_t>& size);
 
     // The packed colour (0xAARRGGBB) of the part at its natural size; 0x00FFFFFF outside it.
     uint32_t GetColorAtPoint(const PointT<int32_t>& point) const;
@@ -82,5 +98,8 @@ private:
     RCPtr<LBitmap> mMask;
     RCPtr<LVisualPartDescriptor> mDescriptor;
     bool mImageMissing = false; // an image part whose image could not be read
+    bool mFilled = false;       // a gradient filled when drawn (GetDrawnBitmap)
+    RCPtr<LBitmap> mFill;       // the last fill made, for a drawing of mFillSize
+    PointT<int32_t> mFillSize{0, 0};
 };
 }

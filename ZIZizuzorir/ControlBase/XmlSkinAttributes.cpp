@@ -30,8 +30,15 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// A number no layout or font can hold: the document is refused, as the JSON reader refuses it.
+[[noreturn]] void RaiseOutOfRange(const std::string& text)
+{
+    ThrowRuntimeError("number out of range: \"" + text.substr(0, 40) + "\"");
+}
+
 // Digits of the base from `at`, stopping at the first other character; false when none is
-// read or the value passes `limit`.
+// read. A value past `limit` raises "number out of range": cut to fit, it would file a text
+// under another language.
 bool ReadDigits(const std::string& text, size_t at, int base, uint64_t limit, uint64_t& value)
 {
     value = 0;
@@ -43,15 +50,9 @@ bool ReadDigits(const std::string& text, size_t at, int base, uint64_t limit, ui
             break;
         value = value * base + digit;
         if (value > limit)
-            return false;
+            RaiseOutOfRange(text);
     }
     return at > start;
-}
-
-// A number no layout or font can hold: the document is refused, as the JSON reader refuses it.
-[[noreturn]] void RaiseOutOfRange(const std::string& text)
-{
-    ThrowRuntimeError("number out of range: \"" + text.substr(0, 40) + "\"");
 }
 }
 

@@ -32,6 +32,7 @@ int32_t ParseInteger(const std::string& text);
 int32_t ParseDecimal(const std::string& text);
 float ParseReal(const std::string& text);
 // A language id: "0x" or "0X" and hexadecimal digits when longer than two characters, else
-// decimal with an optional "-"; 0 when no digit is read or the number does not fit 32 bits.
+// decimal with an optional "-"; 0 when no digit is read. A number that does not fit 32 bits
+// raises "number out of range", failing the document.
 int32_t ParseLanguageId(const std::string& text);
 }

@@ -1,6 +1,7 @@
 // The XML skins document's drawing resources: colorizers, visual parts and looks (a client
 // part, a non-client list of docked parts and a text placement), registered in the skin
 // model's registries and by name in the reader's own.
+#include "Platform/Text/HexDigit.h"
 #include "ZIZizuzorir/ControlBase/DockedPart.h"
 #include "ZIZizuzorir/ControlBase/NonClientList.h"
 #include "ZIZizuzorir/ControlBase/VisualPartDescriptor.h"
@@ -13,11 +14,18 @@ using namespace XmlSkin;
 
 namespace
 {
-// Alpha first: "AARRGGBB", "RRGGBB" (alpha 0) or "AA"; other lengths give all zeros.
+// Alpha first: "AARRGGBB", "RRGGBB" (alpha 0) or "AA", after an optional "0x"; other lengths
+// give all zeros. A character that is no hexadecimal digit fails the document: read up to it,
+// the colour would be another one.
 ColorRGBA ReadColor(const StringW& text)
 {
+    const std::string narrow = text.ToNarrow().GetString();
+    const bool prefixed = narrow.size() >= 2 && narrow[0] == '0' && (narrow[1] == 'x' || narrow[1] == 'X');
+    for (size_t at = prefixed ? 2 : 0; at < narrow.size(); ++at)
+        if (Platform::HexDigit(narrow[at]) < 0)
+            ThrowRuntimeError("unexpected color digit in \"" + narrow.substr(0, 40) + "\"");
     ColorRGBA color;
-    color.FromHexText(text.ToNarrow().GetString());
+    color.FromHexText(narrow.c_str());
     return color;
 }
 

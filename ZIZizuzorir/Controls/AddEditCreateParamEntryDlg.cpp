@@ -224,7 +224,7 @@ int32_t LAddEditCreateParamEntryDlg::OnIdValidating(const RCPtr<LNotificationDis
 int32_t LAddEditCreateParamEntryDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
                                                      const RCPtr<LNotification>& notification, int32_t)
 {
-    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification);
+    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification, mTakenIds);
     return 1;
 }
 }

@@ -8,10 +8,12 @@
 // dialog changes no table: its caller reads the parameter after OK.
 //
 // An id is a key the code looks up, so OK keeps the dialog open for an id of other characters
-// than those of EditorNameRules.h's IsTableIdName, the empty id among them, and says why in
-// "labelReason".
+// than those of EditorNameRules.h's IsTableIdName, the empty id among them, and for an id another
+// parameter of the edited table has (SetTakenIds), which the parameter would replace; it says why
+// in "labelReason".
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
+#include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 
 namespace VX
 {
@@ -43,6 +45,8 @@ public:
     // that its editor still shows as SetEntry showed it reads back exactly as it was given (its
     // own spelling of a flag or number, one past the editor's range).
     HRESULT GetEntry(StringW& id, StringW& value, int32_t& typeCode) const;
+    // The ids of the table's other parameters, which OK refuses (none until set).
+    void SetTakenIds(const StringArrayT& ids) { mTakenIds = ids; }
 
     // A value of the number boxes as its type writes it: a whole number (cut towards zero) or a
     // real with six decimals, a "." before them.
@@ -68,6 +72,7 @@ private:
     RCPtr<LNumericUpDown> mRealBox;
     RCPtr<LComboBox> mTypeComboBox;
     RCPtr<LLabel> mReasonLabel;
+    StringArrayT mTakenIds;
     // What SetEntry was given, of which type, and how its editor then showed it.
     StringW mLoadedValue;
     int32_t mLoadedType = -1;

@@ -148,7 +148,7 @@ int32_t LAddEditStringTableEntryDlg::OnIdValidating(const RCPtr<LNotificationDis
 }
 
 void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel& reasonLabel,
-                            const RCPtr<LNotification>& closing, uint32_t maxLength)
+                            const RCPtr<LNotification>& closing, const StringArrayT& taken, uint32_t maxLength)
 {
     auto* args = closing ? dynamic_cast<LCancelArgs*>(closing->GetParameter().Get()) : nullptr;
     if (!args || dialog.GetResult() != 1 || !ids)
@@ -156,6 +156,8 @@ void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel&
     StringW reason = TableIdRefusal(ids->GetText());
     if (reason.IsEmpty() && static_cast<uint32_t>(ids->GetText().GetLength()) > maxLength)
         reason = StringW::Format(u"An id has at most %u characters.", maxLength);
+    if (reason.IsEmpty())
+        reason = TakenIdRefusal(ids->GetText(), taken);
     reasonLabel.SetText(reason);
     if (!reason.IsEmpty())
         args->mCancel = true;
@@ -164,7 +166,8 @@ void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel&
 int32_t LAddEditStringTableEntryDlg::OnDialogClosing(const RCPtr<LNotificationDistributor>&,
                                                      const RCPtr<LNotification>& notification, int32_t)
 {
-    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification, SkinLimits::kMaxStringIdLength);
+    RefuseOkWithoutTableId(*this, mIdComboBox.Get(), *mReasonLabel, notification, mTakenIds,
+                           SkinLimits::kMaxStringIdLength);
     auto* closing = dynamic_cast<LCancelArgs*>(notification->GetParameter().Get());
     if (!closing || closing->mCancel || GetResult() != 1)
         return 1;

@@ -11,7 +11,8 @@
 // an id of other characters than those of EditorNameRules.h's IsTableIdName, the empty id among
 // them, for one longer than the readers take (SkinLimits::kMaxStringIdLength), which no save
 // could write, and for a new id that makes the header's identifier of a known one ("PAD.X" beside
-// "PAD-X", EditorNameRules.h's StringIdClashRefusal); it says why in "labelReason".
+// "PAD-X", EditorNameRules.h's StringIdClashRefusal); it says why in "labelReason". OK also keeps it
+// open for an id another entry of the edited table has (SetTakenIds): the entry would replace it.
 #include "ZIZizuzorir/Controls/Dialog.h"
 #include "ZIZizuzorir/Controls/SkinContract.h"
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
@@ -43,6 +44,8 @@ public:
     // The id, the value the text stands for (EntryValueFromShown), and the help: 0. E_FAIL, all
     // unchanged, for an empty id.
     HRESULT GetEntry(StringW& id, StringW& text, StringW& help) const;
+    // The ids of the table's other entries, which OK refuses (none until set).
+    void SetTakenIds(const StringArrayT& ids) { mTakenIds = ids; }
 
 private:
     int32_t OnIdValidating(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
@@ -55,6 +58,7 @@ private:
     RCPtr<LTextBox> mHelpBox;
     RCPtr<LLabel> mReasonLabel;
     StringArrayT mKnownIds; // the ids known when the dialog was made
+    StringArrayT mTakenIds;
 };
 
 // A value as one line shows it: each backslash doubled, each line feed and tab written as
@@ -67,8 +71,9 @@ StringW EntryValueFromShown(const StringW& shown);
 // Selects the id in an id combo box: the item of exactly that text, else a new last item of it.
 void SelectTableId(LComboBox& ids, const StringW& id);
 // The closing check of a dialog with an id combo box: an OK close is cancelled while the id,
-// upper-cased, is not a table id or is longer than `maxLength` characters, the reason shown in the
-// label. Nothing without the combo box.
+// upper-cased, is not a table id, is longer than `maxLength` characters or is one of `taken`, the
+// reason shown in the label. Nothing without the combo box.
 void RefuseOkWithoutTableId(const LDialog& dialog, const LComboBox* ids, LLabel& reasonLabel,
-                            const RCPtr<LNotification>& closing, uint32_t maxLength = UINT32_MAX);
+                            const RCPtr<LNotification>& closing, const StringArrayT& taken,
+                            uint32_t maxLength = UINT32_MAX);
 }

@@ -134,8 +134,11 @@ private:
     // The texts an export of the edited description would write, by file.
     std::map<std::string, std::string> ExportTexts() const;
     // The export's steps after the busy scope began: the failing step's name and message when
-    // one fails.
+    // one fails; no message when the author declined to write over files changed on disk.
     bool RunExportSteps(std::string& step, std::string& message);
+    // The files an export would write now count as read as they are, unless known already
+    // (ExportBaseline).
+    void LearnExportedFiles() const;
 
     RCPtr<LApplicationDescriptor> mEdited;
     // What an export wrote at the last MarkSaved.

@@ -82,6 +82,7 @@ void LAppEditDlg::Load()
     if (current)
         ShowSkin(current);
     MarkSaved();
+    LearnExportedFiles();
     // The skin files the load could not read are shown what stands in for them: the author
     // learns which and why before editing what an export will not write over them.
     if (const LControlFactory* factory = GetFactory(); factory && !factory->GetPassedOverFiles().empty())

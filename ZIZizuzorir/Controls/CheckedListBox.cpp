@@ -61,8 +61,10 @@ HRESULT LCheckedListBox::Initialize()
     for (const ConstRCPtr<LDockedPart>& docked : icons->GetDockedParts())
     {
         RCPtr<LVisualPart> part = docked->GetDescriptor() ? docked->GetDescriptor()->GetVisualPart() : nullptr;
-        if (part && part->GetBitmap())
-            mItemIcons.push_back(part->GetBitmap());
+        // A gradient icon is filled at the size the list docks it at.
+        const LDockedPart::Offsets& offsets = docked->GetOffsets();
+        if (RCPtr<LBitmap> icon = part ? part->GetDrawnBitmap({offsets.mWidth, offsets.mHeight}) : nullptr)
+            mItemIcons.push_back(icon);
     }
     SetCheckBoxesClickThrough(true);
     return result;

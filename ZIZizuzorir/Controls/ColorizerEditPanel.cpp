@@ -109,6 +109,7 @@ HRESULT LColorizerEditPanel::Initialize()
 HRESULT LColorizerEditPanel::SetColorizer(const RCPtr<LColorizer>& colorizer, float alphaModifier)
 {
     const UpdatingScope updating(mUpdating);
+    mLoadedColorizer = colorizer;
     mLoadedAlpha.Show(*mAlphaModifier, alphaModifier);
     mEnableButton->SetChecked(bool(colorizer));
     if (colorizer)
@@ -145,15 +146,19 @@ HRESULT LColorizerEditPanel::GetColorizer(RCPtr<LColorizer>& colorizer, float& a
     mColorSelector->GetColor(color);
     const int32_t type = mFillType->GetSelectedIndex();
     if (type <= LColorizer::Solid)
-    {
         colorizer = LColorizer::FindOrCreate(color, LColorizer::Solid, ColorRGBA(), 0, 0, 0, 0);
-        return S_OK;
+    else
+    {
+        ColorRGBA endColor;
+        mEndColorSelector->GetColor(endColor);
+        colorizer = LColorizer::FindOrCreate(color, type, endColor, float(mLoadedStartX.Read(*mStartX)),
+                                             float(mLoadedStartY.Read(*mStartY)), float(mLoadedEndX.Read(*mEndX)),
+                                             float(mLoadedEndY.Read(*mEndY)));
     }
-    ColorRGBA endColor;
-    mEndColorSelector->GetColor(endColor);
-    colorizer = LColorizer::FindOrCreate(color, type, endColor, float(mLoadedStartX.Read(*mStartX)),
-                                         float(mLoadedStartY.Read(*mStartY)), float(mLoadedEndX.Read(*mEndX)),
-                                         float(mLoadedEndY.Read(*mEndY)));
+    // The registry gives the first colorizer of the value, which may be another record of the
+    // same value (the editor's own among them): the loaded one's value keeps the loaded one.
+    if (colorizer->HasSameValues(mLoadedColorizer.Get()))
+        colorizer = mLoadedColorizer;
     return S_OK;
 }
 

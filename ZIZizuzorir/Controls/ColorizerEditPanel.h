@@ -38,8 +38,10 @@ public:
     // nothing. 0. The alpha modifier and the points read back as loaded, also outside their
     // inputs' ranges, until the user changes them.
     HRESULT SetColorizer(const RCPtr<LColorizer>& colorizer, float alphaModifier);
-    // The registry's colorizer of the shown values (no fill type chosen counts as solid) and the
-    // alpha modifier, which belongs to the host's part; while switched off a null colorizer. 0.
+    // The registry's colorizer of the shown values (no fill type chosen counts as solid), the
+    // loaded one itself while they are its values (another record of the same value never takes
+    // its place), and the alpha modifier, which belongs to the host's part; while switched off a
+    // null colorizer. 0.
     HRESULT GetColorizer(RCPtr<LColorizer>& colorizer, float& alphaModifier) const;
     // Not allowed: the colorizer is switched on and the button locked. Allowed: the button is
     // unlocked as it is. 0.
@@ -73,6 +75,7 @@ private:
     RCPtr<LPanel> mHeaderPanel;
     RCPtr<LPanel> mFillTypeRow;
     RCPtr<LPanel> mAlphaModifierRow;
+    RCPtr<LColorizer> mLoadedColorizer; // as SetColorizer showed it
     LoadedValue mLoadedAlpha, mLoadedStartX, mLoadedStartY, mLoadedEndX, mLoadedEndY;
     bool mUpdating = false;
 };

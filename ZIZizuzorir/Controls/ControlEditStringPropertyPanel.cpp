@@ -773,6 +773,12 @@ void LControlEditStringPropertyPanel::EditString(bool add)
         table->GetHelp(shownId.GetString(), shownHelp);
         dialog->SetEntry(shownId, CellText(1, row), shownHelp);
     }
+    // The entry may not take another entry's id: its text and help would be written over.
+    StringArrayT taken;
+    for (const auto& [other, unused] : table->entries)
+        if (!(other == shownId))
+            taken.Add(other);
+    dialog->SetTakenIds(taken);
     // What the dialog showed, to tell an edit from a text the user only looked at.
     StringW shownText;
     if (!add)
@@ -865,6 +871,13 @@ void LControlEditStringPropertyPanel::EditCreateParam(bool add)
         if (value && LCreateParamTable::ParseTypeName(value->second, typeCode) >= 0)
             dialog->SetEntry(CellText(0, row), value->first, typeCode);
     }
+    // The parameter may not take another one's id, whose value it would replace.
+    StringArrayT taken;
+    const StringW shownName = add ? StringW() : CellText(0, mList->GetSelectedRow());
+    for (const auto& [other, unused] : table ? table->GetParams() : LCreateParamTable::ParamMap())
+        if (!(other == shownName))
+            taken.Add(other);
+    dialog->SetTakenIds(taken);
     StringW name, value;
     int32_t typeCode = 0;
     const bool read = RunDialog(*dialog, [&] { return dialog->GetEntry(name, value, typeCode) >= 0; });

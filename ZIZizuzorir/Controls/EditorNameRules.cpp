@@ -99,6 +99,11 @@ StringW StringIdClashRefusal(const StringW& id, const StringArrayT& known)
     return StringW();
 }
 
+StringW TakenIdRefusal(const StringW& id, const StringArrayT& taken)
+{
+    return taken.Find(id, /*caseSensitive*/ true) >= 0 ? StringW(u"Another entry has that id.") : StringW();
+}
+
 StringW ControlSkinNameRefusal(const StringW& name)
 {
     if (name.IsEmpty())

@@ -38,6 +38,8 @@ StringW TableIdRefusal(const StringW& id);
 // the string-id header ("SID_" and the id with "_" for what an identifier cannot hold) that one
 // of them makes, as "PAD.X" beside "PAD-X": no header could hold both. Empty when it may.
 StringW StringIdClashRefusal(const StringW& id, const StringArrayT& known);
+// Why an entry may not take the id: another entry of its table has it (`taken`, exactly).
+StringW TakenIdRefusal(const StringW& id, const StringArrayT& taken);
 // Why a control skin may not take the name: empty, "." or "..", or holding "--" or a character
 // a file name cannot keep (< > : " / \ | ? *, which the writer's file name turns into "#", so
 // that two skins would share a file; a zero as well). "*" also begins the names the editor

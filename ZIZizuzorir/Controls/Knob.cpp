@@ -119,7 +119,13 @@ void LKnob::ShowStateImage(int32_t stateLook, bool on)
         auto* look = dynamic_cast<LLook*>(mLooks.GetAt(uint32_t(stateLook))->Get());
         if (!look || !look->mClientPart)
             return;
-        image = look->mClientPart->GetBitmap();
+        // A gradient is filled at the size the frames show it: the state look's client area
+        // once laid out, else the knob's own.
+        const RectT<int32_t>& client = look->mClientRect;
+        const PointT<int32_t> size = client.width > 0 && client.height > 0
+                                         ? PointT<int32_t>{client.width, client.height}
+                                         : PointT<int32_t>{RoundToPixel(mRect.width), RoundToPixel(mRect.height)};
+        image = look->mClientPart->GetDrawnBitmap(size);
         resizeType = look->mClientPart->GetResizeType();
     }
     for (int32_t frame = mFrameCount; frame-- > 0;)

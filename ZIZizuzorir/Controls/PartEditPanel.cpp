@@ -184,6 +184,10 @@ HRESULT LPartEditPanel::GetVisualPart(RCPtr<LVisualPartDescriptor>& part)
     else
         part =
             LVisualPartDescriptor::FindOrCreateColorPart(colorizer, {width, height}, resizeType, alphaModifier, mask);
+    // The registry gives the first part of the value, which may be another record of the same
+    // value (the editor's own among them): the loaded part's value keeps the loaded part.
+    if (part && part->HasSameValues(mShownPart.Get()))
+        part = mShownPart;
     if (part)
     {
         UpdatingScope updating(mUpdating);
@@ -197,6 +201,7 @@ HRESULT LPartEditPanel::SetVisualPart(const RCPtr<LVisualPartDescriptor>& given)
     UpdatingScope updating(mUpdating);
     RCPtr<LVisualPartDescriptor> part = given ? given : DefaultPart();
     const ImageRegion& image = part->GetImage();
+    mShownPart = given;
     mShownMask = part->GetMask();
 
     FillNames();

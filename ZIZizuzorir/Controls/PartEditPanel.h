@@ -44,7 +44,7 @@ public:
     HRESULT ReleaseInternalReferences() override;
 
     // The registry's part of the shown values into `part` (null when a colour part has no
-    // colorizer), its name shown. 0.
+    // colorizer), the part shown itself while they are its values, its name shown. 0.
     HRESULT GetVisualPart(RCPtr<LVisualPartDescriptor>& part);
     // Shows the part (null: opaque black, 16 by 16, tiled) without a report, the numbers' ranges
     // those of the part, the editing rows collapsed. 0.
@@ -100,7 +100,9 @@ private:
     RCPtr<LComboBox> mImageFile;
     // The region's left and top and the part's size as loaded.
     LoadedValue mLoadedLeft, mLoadedTop, mLoadedWidth, mLoadedHeight;
-    // The mask of the part shown, which every part the panel builds keeps.
+    // The part given to show (null for none), which the panel hands back while its values are
+    // shown, and its mask, which every part the panel builds keeps.
+    RCPtr<LVisualPartDescriptor> mShownPart;
     ImageRegion mShownMask;
     // The image file item of the part shown, where a choice that cannot be decoded returns to.
     int32_t mShownImage = 0;

@@ -79,30 +79,50 @@ std::string Quoted(const std::string& text)
 }
 }
 
-void ReplacePlaceholder(std::string& text, const std::string& placeholder, const std::string& value)
+void ReplacePlaceholders(std::string& text, const std::vector<Placeholder>& placeholders)
 {
-    if (placeholder.empty())
-        return;
+    // Each place of the template is matched once, against the placeholders in their order: a
+    // value is never searched again, so that a child named after a placeholder stays its name.
+    auto match = [&](size_t at) -> const Placeholder* {
+        for (const Placeholder& placeholder : placeholders)
+            if (!placeholder.name.empty() && text.compare(at, placeholder.name.size(), placeholder.name) == 0)
+                return &placeholder;
+        return nullptr;
+    };
     // The length of the result is known before it is built: a template repeating a placeholder
     // of a class's many children would otherwise take the memory of every copy.
-    uint64_t count = 0;
-    for (size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + placeholder.size()))
-        ++count;
-    if (count == 0)
-        return;
-    const uint64_t length = text.size() - count * placeholder.size();
-    if (value.size() > 0 && count > (kMaxSkeletonBytes - std::min<uint64_t>(length, kMaxSkeletonBytes)) / value.size())
-        throw std::length_error("its skeleton would be " + LargerThan(kMaxSkeletonBytes));
-    std::string replaced;
-    replaced.reserve(length + count * value.size());
-    size_t from = 0;
-    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from))
+    uint64_t length = 0;
+    bool replaced = false;
+    for (size_t at = 0; at < text.size();)
     {
-        replaced.append(text, from, at - from).append(value);
-        from = at + placeholder.size();
+        const Placeholder* found = match(at);
+        if (!found)
+        {
+            ++length;
+            ++at;
+            continue;
+        }
+        replaced = true;
+        length += found->value.size();
+        at += found->name.size();
     }
-    text = std::move(replaced.append(text, from));
+    if (!replaced)
+        return;
+    if (length > kMaxSkeletonBytes)
+        throw std::length_error("its skeleton would be " + LargerThan(kMaxSkeletonBytes));
+    std::string result;
+    result.reserve(length);
+    for (size_t at = 0; at < text.size();)
+    {
+        if (const Placeholder* found = match(at))
+        {
+            result += found->value;
+            at += found->name.size();
+        }
+        else
+            result += text[at++];
+    }
+    text = std::move(result);
 }
 
 std::map<StringW, RCPtr<LControlDescriptor>> FindFirstControlsOfClasses(const LApplicationDescriptor* application)
@@ -187,14 +207,6 @@ std::vector<SkeletonChild> GetSkeletonChildren(const LControlDescriptor& instanc
 std::string MakeSkeletonHeader(std::string text, const ControlClassInfo& record,
                                const std::vector<SkeletonChild>& children, const StringArrayT& frameworkClassNames)
 {
-    if (IsFrameworkClass(record.baseClass, frameworkClassNames))
-        ReplacePlaceholder(text, kBaseInclude, "");
-    const std::string classNoL = record.implementingClass.substr(1);
-    ReplacePlaceholder(text, "$CLASSNAMENOLTOUPPER$", Upper(classNoL));
-    ReplacePlaceholder(text, "$ClassNameNoL$", classNoL);
-    ReplacePlaceholder(text, "$ClassName$", record.implementingClass);
-    ReplacePlaceholder(text, "$BaseNameNoL$", record.baseClass.substr(1));
-    ReplacePlaceholder(text, "$BaseName$", record.baseClass);
     std::string declarations, handlers;
     for (const SkeletonChild& child : children)
     {
@@ -203,8 +215,16 @@ std::string MakeSkeletonHeader(std::string text, const ControlClassInfo& record,
                     "Notification(const NotificationDistributorRCPtr & distributorRCPtr, const ConstNotificationRCPtr "
                     "& notificationRCPtr);\n";
     }
-    ReplacePlaceholder(text, "$ChildrenDeclarations$", declarations);
-    ReplacePlaceholder(text, "$ChildrenNotificationDeclarations$", handlers);
+    const std::string classNoL = record.implementingClass.substr(1);
+    // The base's include line goes before its name is matched alone.
+    ReplacePlaceholders(text, {{IsFrameworkClass(record.baseClass, frameworkClassNames) ? kBaseInclude : "", ""},
+                               {"$CLASSNAMENOLTOUPPER$", Upper(classNoL)},
+                               {"$ClassNameNoL$", classNoL},
+                               {"$ClassName$", record.implementingClass},
+                               {"$BaseNameNoL$", record.baseClass.substr(1)},
+                               {"$BaseName$", record.baseClass},
+                               {"$ChildrenDeclarations$", declarations},
+                               {"$ChildrenNotificationDeclarations$", handlers}});
     return text;
 }
 
@@ -212,8 +232,6 @@ std::string MakeSkeletonSource(std::string text, const ControlClassInfo& record,
                                const std::vector<SkeletonChild>& children)
 {
     const std::string& className = record.implementingClass;
-    ReplacePlaceholder(text, "$ClassNameNoL$", className.substr(1));
-    ReplacePlaceholder(text, "$ClassName$", className);
     std::string definitions, registrations, methods;
     for (const SkeletonChild& child : children)
     {
@@ -227,9 +245,11 @@ std::string MakeSkeletonSource(std::string text, const ControlClassInfo& record,
                    "(const NotificationDistributorRCPtr & distributorRCPtr, const ConstNotificationRCPtr & "
                    "notificationRCPtr)\n{\n\treturn NH_FORWARD_TO_BASE;\n}\n\n\n";
     }
-    ReplacePlaceholder(text, "$ChildrenDefinitions$", definitions);
-    ReplacePlaceholder(text, "$ChildrenNotifiations$", registrations);
-    ReplacePlaceholder(text, "$ChildrenNotificationMethods$", methods);
+    ReplacePlaceholders(text, {{"$ClassNameNoL$", className.substr(1)},
+                               {"$ClassName$", className},
+                               {"$ChildrenDefinitions$", definitions},
+                               {"$ChildrenNotifiations$", registrations},
+                               {"$ChildrenNotificationMethods$", methods}});
     return text;
 }
 

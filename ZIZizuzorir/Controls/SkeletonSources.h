@@ -11,6 +11,8 @@
 #include "ZIZizuzorir/Controls/ControlClassList.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace VX::SkinUtils
 {
@@ -23,10 +25,17 @@ struct SkeletonChild
                       // made unique within the class with 2, 3, ...
 };
 
-// Replaces every occurrence the text holds, left to right; what a value brings in is not
-// replaced again. Raises std::length_error, the text unchanged, when the result would be larger
-// than a skeleton may be (16 MiB, as a skin file).
-void ReplacePlaceholder(std::string& text, const std::string& placeholder, const std::string& value);
+// A placeholder of a template and the text it stands for.
+struct Placeholder
+{
+    std::string name; // empty: matches nothing
+    std::string value;
+};
+// Replaces every placeholder the text holds in one pass, left to right, trying them at each
+// place in their order: what a value brings in is never replaced again, whichever placeholder it
+// names. Raises std::length_error, the text unchanged, when the result would be larger than a
+// skeleton may be (16 MiB, as a skin file).
+void ReplacePlaceholders(std::string& text, const std::vector<Placeholder>& placeholders);
 // The first control of each class in the application's skins, in order, each control before
 // its skin's sub-controls (depth first): one walk for all classes, which walks a sub-control
 // list that several controls share once.

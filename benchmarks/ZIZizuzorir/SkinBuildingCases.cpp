@@ -203,4 +203,26 @@ void RenderSkins(benchmark::State& state)
         state, [count](const fs::path& root) { SkinToolTest::WriteChainedSkins(root, 2, 1, static_cast<int>(count)); },
         Render);
 }
+
+void RenderDeclared(benchmark::State& state)
+{
+    const int64_t side = state.range(0);
+    TimeOverTree(
+        state,
+        [side](const fs::path& root) {
+            Write(root / "Application.dsc",
+                  R"({"version": 1, "colorizers": [{"name": "C", "type": "linearGradient", "color": "#FF0000FF",
+                      "gradientEndColor": "#0000FFFF", "gradientEndX": 1, "gradientEndY": 1}],
+                  "parts": [{"name": "P", "width": )" +
+                      Number(side) + R"(, "height": )" + Number(side) + R"(, "resize": "stretch", "colorizer": "C"}],
+                  "looks": [{"name": "L", "clientPart": {"name": "P", "offsetLeft": 0, "offsetTop": 0,
+                      "offsetRight": 0, "offsetBottom": 0}}],
+                  "controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": ["L"]}],
+                  "skins": [{"name": "Standard", "subControls": [)" +
+                      SkinToolTest::GeneratedSubControl("top", "Main") + "]}]}");
+        },
+        Render);
+    // One render an item: its time is compared across the declared sizes.
+    state.counters["items"] = 1;
+}
 }

@@ -2,7 +2,8 @@
 // The cases of skin_reading_benchmark that go through a skin source tree on disk: skin files
 // chosen among variants by suffixes, the code generator over many classes and many same-named
 // children, and controls made, drawn and let go of (one control of many children, many
-// application skins). Each takes its size from state.range(0) and sets the "items" counter.
+// application skins, a part declaring far more pixels than it is drawn at). Each takes its size
+// from state.range(0) and sets the "items" counter.
 #include <benchmark/benchmark.h>
 
 namespace SkinBuildingCases
@@ -18,4 +19,7 @@ void GenerateChildren(benchmark::State& state);
 void RenderFlat(benchmark::State& state);
 // `tolvar-skin render` of a description of N application skins.
 void RenderSkins(benchmark::State& state);
+// `tolvar-skin render` of a 10 × 10 control whose look is a gradient part declaring N × N
+// pixels: one render an item, whatever N.
+void RenderDeclared(benchmark::State& state);
 }

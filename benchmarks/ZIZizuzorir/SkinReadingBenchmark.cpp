@@ -12,7 +12,10 @@
 //     go of (the colorizer registry's cost per colorizer);
 //   - the cases of SkinBuildingCases.h, over skin source trees on disk: json_variants (skin files
 //     chosen among variants by suffixes), generate_classes and generate_children (the code
-//     generator), render_flat and render_skins (controls made, drawn and let go of).
+//     generator), render_flat and render_skins (controls made, drawn and let go of), and
+//     render_declared (a 10 × 10 control whose gradient part declares N × N pixels; its time per
+//     render stays level from N = 10, the size it is drawn at and the reference of the same run,
+//     to 16384 and 2^31 - 1, where a part filled at its declared size took seconds and gigabytes).
 // Only the reading is timed, and for the looks and colorizers their release as well.
 // After Google Benchmark's own lines it prints each case's time per item (control, key or
 // look), which stays level when reading grows as N or N log N; `--json FILE` also writes that
@@ -207,6 +210,7 @@ int main(int argc, char** argv)
         {"generate_children", &SkinBuildingCases::GenerateChildren, {2000, 8000, 16000}},
         {"render_flat", &SkinBuildingCases::RenderFlat, {4000, 8000, 16000}},
         {"render_skins", &SkinBuildingCases::RenderSkins, {1000, 4000, 16000}},
+        {"render_declared", &SkinBuildingCases::RenderDeclared, {10, 16384, 2147483647}},
     };
     for (const auto& c : cases)
         benchmark::RegisterBenchmark(c.name, c.run)

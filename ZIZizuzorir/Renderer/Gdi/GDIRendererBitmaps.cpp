@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 
 #include <algorithm>
+#include <new>
 
 namespace VX
 {
@@ -39,7 +40,14 @@ std::vector<PointT<float>> LGDIRenderer::TileCopyPositions(const PointT<float>& 
 RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(Gdiplus::Graphics& target, const LBitmap& bitmap,
                                                                int32_t width, int32_t height, int32_t resizeType)
 {
+    // Memory that cannot be had for the picture or the source's pixels is said: a picture
+    // drawn without them must not pass for the bitmap.
+    auto require = [](Gdiplus::Status status) {
+        if (status == Gdiplus::OutOfMemory)
+            throw std::bad_alloc();
+    };
     Gdiplus::Bitmap picture(width, height, &target);
+    require(picture.GetLastStatus());
     std::unique_ptr<Gdiplus::CachedBitmap> cached;
     {
         Gdiplus::Graphics graphics(&picture);
@@ -51,7 +59,7 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(Gdiplus::Graphics
         float dw = float(width), dh = float(height);
         auto draw = [&](float x, float y, float w, float h) {
             if (source)
-                graphics.DrawImage(source, Gdiplus::RectF{x, y, w, h}, sx, sy, sw, sh, Gdiplus::UnitPixel);
+                require(graphics.DrawImage(source, Gdiplus::RectF{x, y, w, h}, sx, sy, sw, sh, Gdiplus::UnitPixel));
         };
         if (sw == dw && sh == dh)
         {
@@ -75,13 +83,15 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(Gdiplus::Graphics
                 }
                 // Many repeats: one fill with the region as a texture.
                 Gdiplus::Bitmap tiled(width, height, Gdiplus::PixelFormat32bppARGB);
+                require(tiled.GetLastStatus());
                 if (source)
                 {
                     Gdiplus::Graphics filler(&tiled);
                     Gdiplus::TextureBrush brush(source, Gdiplus::WrapModeTile, sx, sy, sw, sh);
-                    filler.FillRectangle(&brush, Gdiplus::RectF{0, 0, dw, dh});
+                    require(brush.GetLastStatus());
+                    require(filler.FillRectangle(&brush, Gdiplus::RectF{0, 0, dw, dh}));
                 }
-                graphics.DrawImage(&tiled, Gdiplus::RectF{0, 0, dw, dh}, 0, 0, dw, dh, Gdiplus::UnitPixel);
+                require(graphics.DrawImage(&tiled, Gdiplus::RectF{0, 0, dw, dh}, 0, 0, dw, dh, Gdiplus::UnitPixel));
                 break;
             }
             case kResizeCenter:
@@ -104,6 +114,7 @@ RCPtr<LGDIRenderer::LCachedBitmap> LGDIRenderer::PrepareBitmap(Gdiplus::Graphics
             }
         }
         cached = std::make_unique<Gdiplus::CachedBitmap>(&picture, &target);
+        require(cached->GetLastStatus());
     }
     return RCPtr<LCachedBitmap>(
         new LCachedBitmap(std::move(cached), bitmap, size_t(width) * size_t(height) * 4, mBitmapBytes));

@@ -21,6 +21,17 @@ std::map<StringW, RCPtr<LBitmap>>& Cache()
     static std::map<StringW, RCPtr<LBitmap>> cache;
     return cache;
 }
+
+uint64_t& HeldPixels()
+{
+    static uint64_t held = 0;
+    return held;
+}
+}
+
+uint64_t LBitmap::GetHeldPixels()
+{
+    return HeldPixels();
 }
 
 LBitmap::LBitmap() = default;
@@ -30,18 +41,26 @@ LBitmap::LBitmap(const StringW& name, const StringW& cacheKey, std::string& why)
     std::vector<uint8_t> bytes;
     if (FAILED(LoadFileOrResource(name, u"GDIPLUS", kMaxImageFileBytes, bytes, &why)))
         return;
-    std::unique_ptr<Gdiplus::Bitmap> decoded = Gdiplus::Bitmap::FromMemory(bytes.data(), bytes.size());
+    // Refused by its header, before a pixel of it is decoded.
+    bool overHeld = false;
+    std::unique_ptr<Gdiplus::Bitmap> decoded =
+        Gdiplus::Bitmap::FromMemory(bytes.data(), bytes.size(), kMaxHeldPixels - HeldPixels(), &overHeld);
     Gdiplus::Color first;
     if (!decoded || decoded->GetPixel(0, 0, &first) != Gdiplus::Ok)
     {
-        why = "it is no image this program can decode";
+        why = overHeld ? kImagesTooLarge : "it is no image this program can decode";
         return;
     }
     mRect = {0, 0, static_cast<int32_t>(decoded->GetWidth()), static_cast<int32_t>(decoded->GetHeight())};
     mGdiplusBitmap = std::move(decoded);
+    mHeldPixels = uint64_t(mRect.width) * uint64_t(mRect.height);
+    HeldPixels() += mHeldPixels;
 }
 
-LBitmap::~LBitmap() = default;
+LBitmap::~LBitmap()
+{
+    HeldPixels() -= mHeldPixels;
+}
 
 StringW LBitmap::GetCacheKey(const StringW& name)
 {
@@ -132,12 +151,17 @@ RCPtr<LBitmap> LBitmap::GetWriteable()
         // An empty region copies into an empty bitmap, without pixels.
         return RCPtr<LBitmap>(new LBitmap());
     }
+    const uint64_t pixels = uint64_t(mRect.width) * uint64_t(mRect.height);
+    if (pixels > kMaxHeldPixels - HeldPixels())
+        throw TooManyPixels();
     BitmapLock source(GetGdiplusBitmap(), mRect, Gdiplus::ImageLockModeRead);
     if (!source.IsLocked())
         VX_THROW_RUNTIME_ERROR();
     RCPtr<LBitmap> copy = CreateInMemory(mRect.width, mRect.height);
     for (int32_t row = 0; row < mRect.height; ++row)
         std::memcpy(copy->mBitmapData->GetPixelAddress(0, row), source.Row(uint32_t(row)), size_t(mRect.width) * 4);
+    copy->mHeldPixels = pixels;
+    HeldPixels() += pixels;
     return copy;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace Gdiplus
@@ -30,11 +31,25 @@ public:
     // An image file larger than this is refused before a byte of it is read: the decoder takes
     // no image of more than 2^25 pixels, and a file of a skin image far below it.
     static constexpr uint64_t kMaxImageFileBytes = uint64_t{16} << 20;
+    // The pixels the images a program holds take together: the decoded images and the copies
+    // made of them (GetWriteable, to tint or cut by a mask). Each image is bounded by the
+    // decoder; without a bound on their sum, a folder of a few small files that each decode to
+    // the largest image takes gigabytes, so an image or copy past it is refused
+    // (kImagesTooLarge), whatever it alone would take.
+    static constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 25;
+    static constexpr const char* kImagesTooLarge = "the images held would take more than 33554432 pixels together";
+    // What GetWriteable raises for a copy past kMaxHeldPixels; its text is kImagesTooLarge.
+    struct TooManyPixels : std::length_error
+    {
+        TooManyPixels() : std::length_error(kImagesTooLarge) {}
+    };
+    // The pixels the images and copies held now take together.
+    static uint64_t GetHeldPixels();
 
     // The cached bitmap of an image name, else the image decoded (PNG or JPEG) and cached;
     // null, with nothing cached, when it cannot be read or decoded (a later call tries again),
     // with why in `why` when given ("not found", "larger than 16777216 bytes", "it is no image
-    // this program can decode", ...). "::" names are cached by the name upper-cased, so their
+    // this program can decode", kImagesTooLarge, ...). "::" names are cached by the name upper-cased, so their
     // letter case does not count; files by their canonical path, letter case kept.
     static RCPtr<LBitmap> FindOrLoad(const StringW& name, std::string* why = nullptr);
     // The cache key of an image name.
@@ -45,7 +60,8 @@ public:
     // an empty bitmap, whose reads fail softly. Its parent is this bitmap's root.
     RCPtr<LBitmap> GetSubBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
     // A new root bitmap with its own copy of this region's pixels (empty for an empty region).
-    // "Runtime Error" when the pixels cannot be locked (somebody holds a lock on them).
+    // "Runtime Error" when the pixels cannot be locked (somebody holds a lock on them);
+    // TooManyPixels when the copy would pass kMaxHeldPixels.
     RCPtr<LBitmap> GetWriteable();
     // A bitmap of `size` in memory, every pixel the colour packed. "Runtime Error" for a width
     // or height of at most 0.
@@ -83,16 +99,14 @@ public:
     // gradient. "Runtime Error" for a width or height of at most 0 or no colorizer.
     static RCPtr<LBitmap> CreateColorizedBitmap(const RCPtr<LColorizer>& colorizer, float alphaModifier,
                                                 const PointT<int32_t>& size);
-    // The gradient fill: the colorizer's start and end points are fractions of the bitmap's
-    // width and height ((0, 0) its top-left corner, (1, 1) its bottom-right), and each pixel
-    // takes the colour at its centre. Linear: the colour runs from the start colour at the
-    // start point to the end colour at the end point along the line between them, constant
-    // across it and beyond either end. Radial: from the start colour at the start point (the
-    // centre) to the end colour at the distance of the end point and beyond. Points that
-    // coincide leave a linear gradient its start colour and a radial one its end colour. A
-    // solid colorizer fills with its colour. Errors as CreateColorizedBitmap.
+    // The gradient fill: each pixel takes the colorizer's colour (LColorizer::GetColorAt) at
+    // its centre, the bitmap showing `area` of the gradient's unit square ((0, 0) its top-left
+    // corner, (1, 1) its bottom-right): the whole of it by default, or the part a drawing
+    // shows of a part larger than it is drawn. A solid colorizer fills with its colour. Errors
+    // as CreateColorizedBitmap.
     static RCPtr<LBitmap> CreateGradientFilledBitmap(const RCPtr<LColorizer>& colorizer, float alphaModifier,
-                                                     const PointT<int32_t>& size);
+                                                     const PointT<int32_t>& size,
+                                                     const RectT<float>& area = {0, 0, 1, 1});
 
     // The root's image name; when that is empty, the colorizer's name, if any.
     StringW ToString() const override;
@@ -119,5 +133,6 @@ private:
     RCPtr<LBitmapData> mBitmapData;                  // the pixels of bitmaps made in memory
     RCPtr<LColorizer> mColorizer;                    // the colorizer last applied
     std::unique_ptr<Gdiplus::Bitmap> mGdiplusBitmap; // null for a sub-bitmap
+    uint64_t mHeldPixels = 0;                        // what this one counts in GetHeldPixels
 };
 }

@@ -8,34 +8,10 @@
 #include "ZIZizuzorir/Utilities/Graphics/BitmapLock.h"
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace VX
 {
 namespace
 {
-// The colorizer's colour at a point given in fractions of the bitmap's size.
-ColorRGBA ColorAt(const LColorizer& colorizer, float u, float v)
-{
-    if (!colorizer.IsGradient())
-        return colorizer.GetColor();
-    float startX = colorizer.GetGradientStartX(), startY = colorizer.GetGradientStartY();
-    float dx = colorizer.GetGradientEndX() - startX, dy = colorizer.GetGradientEndY() - startY;
-    float lengthSquared = dx * dx + dy * dy;
-    float t;
-    if (colorizer.GetType() == LColorizer::RadialGradient)
-        t = lengthSquared > 0 ? std::sqrt(((u - startX) * (u - startX) + (v - startY) * (v - startY)) / lengthSquared)
-                              : 1.0f;
-    else
-        t = lengthSquared > 0 ? ((u - startX) * dx + (v - startY) * dy) / lengthSquared : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const ColorRGBA& from = colorizer.GetColor();
-    const ColorRGBA& to = colorizer.GetGradientEndColor();
-    return {from.red + (to.red - from.red) * t, from.green + (to.green - from.green) * t,
-            from.blue + (to.blue - from.blue) * t, from.alpha + (to.alpha - from.alpha) * t};
-}
-
 // Fractions of the size at the centre of pixel (x, y).
 float Centre(int32_t index, int32_t extent)
 {
@@ -79,7 +55,7 @@ RCPtr<LBitmap> LBitmap::CreateColorizedBitmap(const RCPtr<LColorizer>& colorizer
 }
 
 RCPtr<LBitmap> LBitmap::CreateGradientFilledBitmap(const RCPtr<LColorizer>& colorizer, float alphaModifier,
-                                                   const PointT<int32_t>& size)
+                                                   const PointT<int32_t>& size, const RectT<float>& area)
 {
     if (size.x <= 0 || size.y <= 0 || !colorizer)
         VX_THROW_RUNTIME_ERROR();
@@ -87,9 +63,10 @@ RCPtr<LBitmap> LBitmap::CreateGradientFilledBitmap(const RCPtr<LColorizer>& colo
     for (int32_t y = 0; y < size.y; ++y)
     {
         LONG* row = bitmap->mBitmapData->GetPixelAddress(0, y);
+        const float v = area.y + Centre(y, size.y) * area.height;
         for (int32_t x = 0; x < size.x; ++x)
         {
-            ColorRGBA color = ColorAt(*colorizer, Centre(x, size.x), Centre(y, size.y));
+            ColorRGBA color = colorizer->GetColorAt(area.x + Centre(x, size.x) * area.width, v);
             color.alpha *= alphaModifier;
             row[x] = static_cast<LONG>(color.ToARGB());
         }
@@ -126,7 +103,7 @@ void LBitmap::Tint(const LColorizer& colorizer, float alphaModifier)
         uint32_t* row = pixels.Row(uint32_t(y));
         for (int32_t x = 0; x < mRect.width; ++x)
         {
-            ColorRGBA color = ColorAt(colorizer, Centre(x, mRect.width), Centre(y, mRect.height));
+            ColorRGBA color = colorizer.GetColorAt(Centre(x, mRect.width), Centre(y, mRect.height));
             float a = alphaModifier * color.alpha;
             uint32_t pixel = row[x];
             row[x] = (pixel & 0xFF000000u) | Blend(pixel >> 16 & 0xFF, a * color.red, a) << 16 |

@@ -1,5 +1,7 @@
 #include "ZIZizuzorir/Utilities/Graphics/Colorizer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <set>
@@ -230,6 +232,26 @@ bool LColorizer::IsLess(const LColorizer* other) const
                 return order < 0;
     }
     return mName < other->mName;
+}
+
+ColorRGBA LColorizer::GetColorAt(float u, float v) const
+{
+    if (!IsGradient())
+        return mColor;
+    float dx = mGradientEndX - mGradientStartX, dy = mGradientEndY - mGradientStartY;
+    float lengthSquared = dx * dx + dy * dy;
+    float t;
+    if (mType == RadialGradient)
+        t = lengthSquared > 0 ? std::sqrt(((u - mGradientStartX) * (u - mGradientStartX) +
+                                           (v - mGradientStartY) * (v - mGradientStartY)) /
+                                          lengthSquared)
+                              : 1.0f;
+    else
+        t = lengthSquared > 0 ? ((u - mGradientStartX) * dx + (v - mGradientStartY) * dy) / lengthSquared : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const ColorRGBA& to = mGradientEndColor;
+    return {mColor.red + (to.red - mColor.red) * t, mColor.green + (to.green - mColor.green) * t,
+            mColor.blue + (to.blue - mColor.blue) * t, mColor.alpha + (to.alpha - mColor.alpha) * t};
 }
 
 StringW LColorizer::ToString() const

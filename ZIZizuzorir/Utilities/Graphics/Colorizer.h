@@ -47,6 +47,14 @@ public:
     bool IsLess(const LColorizer* other) const;
     // A gradient whose two colours differ; one of equal colours paints as solid.
     bool IsGradient() const { return mType != Solid && !(mColor == mGradientEndColor); }
+    // The colour at (u, v), fractions of the area the colorizer fills ((0, 0) its top-left
+    // corner, (1, 1) its bottom-right). Linear: from the start colour at the start point to the
+    // end colour at the end point along the line between them, constant across it and beyond
+    // either end. Radial: from the start colour at the start point (the centre) to the end
+    // colour at the distance of the end point and beyond. Points that coincide leave a linear
+    // gradient its start colour and a radial one its end colour. A solid colorizer's colour
+    // everywhere.
+    ColorRGBA GetColorAt(float u, float v) const;
 
     // The key text: "%d:%s" of the type and the colour's hex text, for gradients followed by
     // ":%s:%f:%f:%f:%f" of the end colour and the start x, start y, end x and end y.

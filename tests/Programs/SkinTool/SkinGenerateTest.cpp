@@ -167,13 +167,15 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
     const fs::path root = Root("generate-hostile/root");
     std::string description = SkinToolTest::ReadText((root / "Application.dsc").string());
     // Classes whose names hold a quote, a backslash and a line feed (one with a child whose
-    // name holds a quote and one named as the skeleton's handler table), and three that the
+    // name holds a quote, one named as the skeleton's handler table and one named as a
+    // placeholder its template fills in after the children's names), and three that the
     // class list gives hostile implementing classes, and "Control", whose derived class is the
     // framework's base, each used by the application skin.
     const std::string quoted = R"(Say\"Hi)";
     const std::string skin = R"({"class": ")" + quoted + R"(", "skin": "Main", "lookList": [], "subControls": [)" +
                              Instance(description, R"(o\"k)", "Framework.Label") + ", " +
-                             Instance(description, "notificationHandler", "Framework.Label") + "]}, ";
+                             Instance(description, "notificationHandler", "Framework.Label") + ", " +
+                             Instance(description, "$ChildrenNotificationMethods$", "Framework.Label") + "]}, ";
     const std::vector<std::string> evil = {"Evil1", "Evil2", "Evil3"};
     const std::vector<std::string> hostile = {R"(Back\\slash)", R"(Line\nFeed)"};
     auto describe = [&](bool withControl) {
@@ -220,8 +222,9 @@ TEST(SkinGenerate, AHostileClassListWritesNothingOutsideTheRootInjectsNothingAnd
         SkinToolTest::ReadText((root / "GeneratedCode/ControlClassRegistrations.h").string());
     for (const char* literal : {R"(_T("Say\"Hi"))", R"(_T("Back\\slash"))", R"(_T("Line\012Feed"))"})
         EXPECT_NE(registrations.find(literal), std::string::npos) << registrations;
-    EXPECT_NE(SkinToolTest::ReadText((root / "AppSkins/SkeletonSources/Say_Hi.cpp").string()).find(R"(_T("o\"k"))"),
-              std::string::npos);
+    const std::string sayHi = SkinToolTest::ReadText((root / "AppSkins/SkeletonSources/Say_Hi.cpp").string());
+    for (const char* literal : {R"(_T("o\"k"))", R"(_T("$ChildrenNotificationMethods$"))"})
+        EXPECT_NE(sayHi.find(literal), std::string::npos) << literal << "\n" << sayHi;
 
     // Everything written compiles as one unit.
     auto compiled = CompileEverything(root, kRegistrations);

@@ -10,6 +10,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/ImageComparison.h"
+#include "tests/support/Imaging/ImageFiles.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SkinLayoutText.h"
 #include "tests/support/TestRoot.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -112,13 +114,9 @@ TEST_F(SkinRender, AMissingControlOrAnUnwritableFileIsAnError)
         2);
 }
 
-// A skin folder of the test's own whose current skin has the top-level panel "top" of that size,
-// holding a panel "inner" of the class.
-std::string SkinFolder(const std::string& name, double width, double height,
-                       const std::string& innerClass = "Framework.Panel")
+// A sub-control's layout of that size.
+std::string SizedLayout(double width, double height)
 {
-    const fs::path folder = fs::path(TestSupport::MachineRoot()) / name;
-    fs::create_directories(folder);
     std::string layout = TestSupport::SkinLayoutText();
     for (double size : {width, height})
     {
@@ -127,6 +125,17 @@ std::string SkinFolder(const std::string& name, double width, double height,
         to << R"("size": {"reference": "self", "relOffset": 0, "absOffset": )" << std::fixed << size << "}";
         layout.replace(layout.find(from), from.size(), to.str());
     }
+    return layout;
+}
+
+// A skin folder of the test's own whose current skin has the top-level panel "top" of that size,
+// holding a panel "inner" of the class.
+std::string SkinFolder(const std::string& name, double width, double height,
+                       const std::string& innerClass = "Framework.Panel")
+{
+    const fs::path folder = fs::path(TestSupport::MachineRoot()) / name;
+    fs::create_directories(folder);
+    const std::string layout = SizedLayout(width, height);
     std::ofstream(folder / "Application.dsc")
         << R"({"name": "Sized", "controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [],
         "subControls": [{"name": "inner", "class": ")" +
@@ -209,5 +218,132 @@ TEST_F(SkinRender, AControlThatCannotBeDrawnWithinTheMemoryIsAnError)
     EXPECT_NE(result.Errors.find("there is not enough memory to make and draw the control"), std::string::npos)
         << result.Errors;
     EXPECT_FALSE(fs::exists(png));
+}
+
+// A skin folder of the test's own whose top-level 8 × 8 panel "top" draws the parts (JSON
+// records) through one look: the first as its client part, the others docked over it.
+std::string PartsFolder(const std::string& name, const std::vector<std::string>& parts)
+{
+    const fs::path folder = fs::path(TestSupport::MachineRoot()) / name;
+    fs::create_directories(folder / "Images");
+    std::string records, docked;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        records += (i ? ", " : "") + parts[i];
+        if (i > 0)
+            docked += std::string(i > 1 ? ", " : "") + R"({"name": "P)" + std::to_string(i) +
+                      R"(", "offsetLeft": 0, "offsetTop": 0, "width": 4, "height": 4})";
+    }
+    std::ofstream(folder / "Application.dsc")
+        << R"({"name": "Parts", "colorizers": [{"name": "C", "type": "linearGradient", "color": "#FF0000FF",
+        "gradientEndColor": "#0000FFFF", "gradientEndX": 1, "gradientEndY": 1}], "parts": [)"
+        << records << R"(], "nonClientLists": [{"name": "N", "parts": [)" << docked
+        << R"(]}], "looks": [{"name": "L", "nonClientList": "N", "clientPart": {"name": "P0", "offsetLeft": 0,
+        "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}}],
+        "controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": ["L"]}],
+        "skins": [{"name": "Standard", "subControls": [{"name": "top", "class": "Framework.Panel", "skin": "Main",
+        "layout": )"
+        << SizedLayout(8, 8) << "}]}]}";
+    return folder.string();
+}
+
+std::string GradientPart(int index, int64_t width, int64_t height, const char* resize)
+{
+    return R"({"name": "P)" + std::to_string(index) + R"(", "width": )" + std::to_string(width) + R"(, "height": )" +
+           std::to_string(height) + R"(, "resize": ")" + resize + R"(", "colorizer": "C"})";
+}
+
+// An image part of the file, placed in the folder's images as a blank image of that size.
+std::string ImagePart(const std::string& folder, int index, uint32_t width, uint32_t height)
+{
+    const std::string file = "blank" + std::to_string(index) + ".png";
+    TestSupport::WriteBytes((fs::path(folder) / "Images" / file).string(), TestSupport::EncodeBlankPng(width, height));
+    return R"({"name": "P)" + std::to_string(index) + R"(", "width": )" + std::to_string(width) + R"(, "height": )" +
+           std::to_string(height) + R"(, "resize": "stretch", "imageFile": ")" + file +
+           R"(", "imageLocX": 0, "imageLocY": 0})";
+}
+
+// A part may declare any size a description can hold; drawn into 8 × 8 it costs what 8 × 8
+// pixels cost, within the tool's memory limit, and shows what of it that drawing shows.
+TEST_F(SkinRender, AGradientPartCostsWhatItIsDrawnAtWhateverSizeItDeclares)
+{
+    const struct
+    {
+        int64_t width, height;
+        const char* resize;
+        int x, y;      // a pixel of the picture
+        uint32_t near; // its colour within a few steps
+    } cases[] = {
+        {16384, 16384, "stretch", 0, 0, 0xFFEF0010u},        {16384, 16384, "stretch", 7, 7, 0xFF1000EFu},
+        {2147483647, 2147483647, "tile", 7, 7, 0xFFFF0000u}, // its first pixels
+        {16384, 16384, "center", 4, 4, 0xFF800080u},         // its middle ones
+        {2147483647, 16384, "stretch", 7, 7, 0xFF1000EFu},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.resize);
+        const std::string folder =
+            PartsFolder("gradient" + std::to_string(index++), {GradientPart(0, c.width, c.height, c.resize)});
+        const std::string png = folder + "/top.png";
+        auto result = SkinToolTest::RunSkinToolWithinMemoryLimit({"render", folder, "top", png});
+        ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+        EXPECT_EQ(result.Errors, "");
+        const uint32_t pixel = LoadPng(png).At(c.x, c.y);
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_NEAR(int(pixel >> shift & 0xFF), int(c.near >> shift & 0xFF), 4) << std::hex << pixel;
+    }
+}
+
+// The tool and its arguments within `bytes` of address space.
+TestSupport::ProgramResult RunSkinToolWithin(uint64_t bytes, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = TestSupport::WithinAddressSpace(bytes);
+    words.push_back(TestSupport::BuiltFile("tolvar-skin"));
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return TestSupport::RunProgram(words[0], {words.begin() + 1, words.end()});
+}
+
+// An image of the largest size the decoder takes (128 MiB of pixels) is decoded within the
+// limit, halfway between what the tool takes with it decoded and with the copy drawing makes of
+// it too: that copy cannot be had, the picture is not written as if whole, and the tool names
+// the part.
+TEST_F(SkinRender, APartWhoseDrawingRunsOutOfMemoryIsAnErrorNamingIt)
+{
+    if (TestSupport::kSanitizedBuild)
+        GTEST_SKIP() << "a sanitizer build runs the tool without a limit of memory";
+    const std::string folder = (fs::path(TestSupport::MachineRoot()) / "largest-image").string();
+    fs::create_directories(folder + "/Images");
+    PartsFolder("largest-image", {ImagePart(folder, 0, 16384, 2048)});
+    const std::string png = folder + "/top.png";
+    auto result = RunSkinToolWithin(uint64_t{216} << 20, {"render", folder, "top", png});
+    EXPECT_EQ(result.ExitCode, 1) << result.Errors;
+    EXPECT_NE(result.Errors.find("the part \"P0\" could not be drawn: out of memory"), std::string::npos)
+        << result.Errors;
+    EXPECT_FALSE(fs::exists(png));
+}
+
+// Each image is within the decoder's bound, and together they pass the bound of what a
+// program's images may hold: the one past it is left out, named with the reason, and the
+// picture drawn without it.
+TEST_F(SkinRender, ImagesPastTheirBoundTogetherAreLeftOutNamingTheImage)
+{
+    const std::string folder = (fs::path(TestSupport::MachineRoot()) / "many-images").string();
+    fs::create_directories(folder + "/Images");
+    std::vector<std::string> parts;
+    for (int i = 0; i < 3; ++i)
+        parts.push_back(ImagePart(folder, i, 4096, 4096));
+    PartsFolder("many-images", parts);
+    const std::string png = folder + "/top.png";
+    // Room for all three, drawn.
+    auto result = RunSkinToolWithin(uint64_t{768} << 20, {"render", folder, "top", png});
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_TRUE(fs::exists(png));
+    const std::string reason = ": the images held would take more than 33554432 pixels together";
+    int named = 0;
+    for (int i = 0; i < 3; ++i)
+        named += result.Errors.find("without the image " + folder + "/Images/blank" + std::to_string(i) + ".png" +
+                                    reason) != std::string::npos;
+    EXPECT_EQ(named, 1) << result.Errors;
 }
 }

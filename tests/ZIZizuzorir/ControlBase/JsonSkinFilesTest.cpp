@@ -145,7 +145,7 @@ TEST_F(JsonSkinFiles, SharedResourcesAreReadOnFirstUseAndKept)
     // No file: nothing, and a file written later is found.
     EXPECT_FALSE(store.LoadVisualPartDescriptor(StringW(u"Late")));
     Write(parts / "Late.vpt", R"({"width": 2, "height": 2, "resize": "tile", "colorizer": {"type": "solid",
-        "color": "#12GGGGGG"}})");
+        "color": "#00000012"}})");
     RCPtr<LVisualPartDescriptor> late = store.LoadVisualPartDescriptor(StringW(u"Late"));
     ASSERT_TRUE(late && late->GetColorizer());
     EXPECT_EQ(0x12000000u, late->GetColorizer()->GetColor().ToARGB());

@@ -42,9 +42,6 @@ TEST(JsonSkinFormat, ColourTextsSetTheComponentsTheirLengthGives)
         {"#FF0000", {1, 0, 0, 0}}, // alpha stays 0
         {"#FF000080", {1, 0, 0, half}},
         {"#ff0000ff", {1, 0, 0, 1}},
-        // The digits up to the first other character count as the whole number.
-        {"#12GGGGGG", {0, 0, 0, 0x12 / 255.0f}},
-        {"#GG", {0, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -59,9 +56,20 @@ TEST(JsonSkinFormat, ColourTextsSetTheComponentsTheirLengthGives)
         int id;
         const char* message;
     } rejected[] = {
-        {"#FF00", 399, "unexpected color length"},       {"#", 399, "unexpected color length"},
-        {"#FF0000FF00", 399, "unexpected color length"}, {"", 1000, "color must start with '#'"},
-        {"FF0000FF", 1000, "color must start with '#'"}, {255, 302, "type must be string, but is number"},
+        {"#FF00", 399, "unexpected color length"},
+        {"#", 399, "unexpected color length"},
+        {"#FF0000FF00", 399, "unexpected color length"},
+        {"", 1000, "color must start with '#'"},
+        {"FF0000FF", 1000, "color must start with '#'"},
+        {255, 302, "type must be string, but is number"},
+        // A character that is no digit: read up to it, an opaque red with its last digit
+        // mistyped would be a transparent green.
+        {"#FF00000G", 399, "unexpected color digit in \"#FF00000G\""},
+        {"#FF 000FF", 399, "unexpected color digit"},
+        {"#-10000FF", 399, "unexpected color digit"},
+        {"#GG", 399, "unexpected color digit"},
+        {"#12GGGGGG", 399, "unexpected color digit"},
+        {"#0x0000FF", 399, "unexpected color digit"},
     };
     for (const Rejected& r : rejected)
     {
@@ -167,6 +175,12 @@ TEST(JsonSkinFormat, DocumentsNestedTooDeeplyOrWithTooManyKeysAreRefused)
         // Deep enough to take the stack of a reader that recurses, as copying a value does.
         {"{\"a\": " + Nested(100000) + ", \"b\": 1}", "values nested deeper than 512 levels"},
         {"[" + ManyKeys(10001) + "]", "an object has more than 10000 keys"},
+        // Every way out of the skin model would cut the text at its zero: two ids apart only
+        // after it would be one.
+        {R"({"id": "LABEL\u0000x"})", "the text of 'id' holds a zero character (\\u0000)"},
+        {R"({"a": {"lookList": ["ok", "\u0000"]}})", "the text of 'lookList' holds a zero character (\\u0000)"},
+        {R"({"strings": [{"lcid": 9, "text": "A\u0000B"}]})", "the text of 'text' holds a zero character (\\u0000)"},
+        {R"(["\u0000"])", "the text of '' holds a zero character (\\u0000)"},
     };
     for (const auto& c : refused)
     {

@@ -1,7 +1,7 @@
 // libFuzzer entry point for saves of whole skin folders: the input plants a folder
 // (SkinFolderInput.h) as for the folder target; a folder that loads is saved, as `tolvar-skin
-// save` saves it, into a fresh folder holding only the source's regular files that a save does
-// not write (its images and shared resources). The save either fails with its reason, having
+// save` saves it, into a fresh folder holding, through links, the source's folders that a save
+// does not write (its images and shared resources). The save either fails with its reason, having
 // written nothing, or the saved folder loads to the description the source loaded to. Outside a
 // sanitizer build the process runs within a limit of address space, so that memory running
 // out in a save shows as the save's error, never as an abort.
@@ -74,19 +74,19 @@ std::string Description(const fs::path& folder, int32_t& storageKind)
     return text;
 }
 
-// The regular files of the folders a save does not write, copied from the source.
-void CopyUnsavedFiles(const fs::path& source, const fs::path& target)
+// The folders a save does not write, the target's own links to the source's: they hold for
+// the readers what the source's hold, whatever it is (FIFOs, links, folders and sparse files in
+// place of images included), and nothing is copied.
+void LinkUnsavedFolders(const fs::path& source, const fs::path& target)
 {
     for (const char* kept : {"Images", "SharedComponents/Images", "SharedComponents/Looks",
                              "SharedComponents/NonClientLists", "SharedComponents/Parts"})
     {
         std::error_code error;
-        if (!fs::is_directory(fs::symlink_status(source / kept, error)))
+        if (!fs::exists(fs::symlink_status(source / kept, error)))
             continue;
-        fs::create_directories(target / kept);
-        for (fs::directory_iterator entry(source / kept, error), end; !error && entry != end; entry.increment(error))
-            if (fs::is_regular_file(entry->symlink_status()))
-                fs::copy_file(entry->path(), target / kept / entry->path().filename(), error);
+        fs::create_directories((target / kept).parent_path());
+        fs::create_symlink(source / kept, target / kept, error);
     }
 }
 
@@ -94,9 +94,11 @@ void CopyUnsavedFiles(const fs::path& source, const fs::path& target)
 std::set<fs::path> FilesBelow(const fs::path& folder)
 {
     std::set<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (!entry.is_directory())
-            files.insert(entry.path());
+    std::error_code error;
+    // Links are not followed: the linked folders are entries of their own.
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (!fs::is_directory(entry->symlink_status(error)))
+            files.insert(entry->path());
     return files;
 }
 }
@@ -117,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (storageKind == VX::LControlFactory::kStorageXml)
             original = SkinToolTest::DumpAsJson(original);
-        CopyUnsavedFiles(source, target);
-        const std::set<fs::path> copied = FilesBelow(target);
+        LinkUnsavedFolders(source, target);
+        const std::set<fs::path> linked = FilesBelow(target);
         std::string error;
         std::vector<std::string> passedOver;
         const HRESULT saved = SkinTool::SaveSkinSource(VX::StringW(source.string().c_str()),
@@ -128,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             // A save that cannot be made says why and writes nothing.
             Require(!error.empty());
-            Require(FilesBelow(target) == copied);
+            Require(FilesBelow(target) == linked);
         }
         else
         {

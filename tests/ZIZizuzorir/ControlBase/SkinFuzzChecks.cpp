@@ -6,14 +6,17 @@
 #include "ZIZizuzorir/ControlBase/JsonSkinReader.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinStore.h"
 #include "ZIZizuzorir/ControlBase/JsonSkinWriter.h"
+#include "ZIZizuzorir/ControlBase/VisualPart.h"
 #include "ZIZizuzorir/Headless/HeadlessEnvironment.h"
 #include "ZIZizuzorir/Renderer/Gdi/GDIRenderer.h"
 #include "ZIZizuzorir/Renderer/MainRenderer.h"
+#include "ZIZizuzorir/Utilities/Graphics/Bitmap.h"
 #include "tests/support/FuzzRequire.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,36 @@ void Draw(const RCPtr<LGDIRenderer>& renderer, const RCPtr<LRootWindow>& window,
 }
 }
 
+namespace
+{
+// Every colour part the description registered, declaring the largest size a description may
+// give it, drawn by its resize type into 8 × 8 pixels: a part costs what it is drawn at, never
+// what it declares (the fuzz options' memory limit ends a run whose part allocates that), and
+// its drawing holds no bitmap larger than what it drew.
+void DrawEveryPartAtItsLargest(const RCPtr<LGDIRenderer>& renderer)
+{
+    constexpr int32_t kDrawn = 8;
+    RCPtr<LRenderContextInfo> context;
+    Require(renderer->InitRenderContextInfo({0, 0, kDrawn, kDrawn}, nullptr, /*offscreen*/ true, context) == 0);
+    StringArrayT names;
+    LVisualPartDescriptor::GetNames(names, /*includeAnonymous*/ true);
+    renderer->RenderStart(context);
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+    {
+        RCPtr<LVisualPartDescriptor> declared = LVisualPartDescriptor::FindByName(*names.GetAt(i), false);
+        if (!declared || declared->GetImage().HasImage() || !declared->GetColorizer())
+            continue;
+        RCPtr<LVisualPart> part(new LVisualPart(declared->GetName(), nullptr, declared->GetResizeType(),
+                                                declared->GetColorizer(), {INT32_MAX, INT32_MAX},
+                                                declared->GetAlphaModifier(), nullptr));
+        part->Draw(*renderer, {float(kDrawn), float(kDrawn)});
+        const RCPtr<LBitmap>& drawn = part->GetDrawnBitmap({kDrawn, kDrawn});
+        Require(!drawn || (drawn->GetRect().width <= kDrawn && drawn->GetRect().height <= kDrawn));
+    }
+    renderer->RenderFinish(context);
+}
+}
+
 void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application, bool draw)
 {
     ControlMaking& making = Making();
@@ -109,6 +142,8 @@ void CreateEveryControl(const RCPtr<LApplicationDescriptor>& application, bool d
             }
             making.environment.CloseLayoutWindow();
         }
+    if (draw)
+        DrawEveryPartAtItsLargest(making.renderer);
     SetMainRenderer(nullptr);
     // The description goes with its input.
     making.factory->SetApplicationDescriptor(nullptr);

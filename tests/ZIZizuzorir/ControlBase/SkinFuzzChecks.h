@@ -19,7 +19,9 @@ void StartControlMaking();
 // are made once per process; the description is let go of afterwards. A class no type is registered for raises, as
 // documented, and counts as the end of that control. With `draw`, each control of a size of its
 // own, up to 256 pixels a side, is drawn offscreen as `tolvar-skin render` draws it (its images
-// read then, or drawn without).
+// read then, or drawn without), and then every colour part the description registered, made
+// to declare the largest size a description may give it, is drawn into 8 × 8 pixels, holding
+// no bitmap larger than that.
 void CreateEveryControl(const VX::RCPtr<VX::LApplicationDescriptor>& application, bool draw = false);
 
 // Saves the description with the JSON skin writer into a fresh folder of the machine root

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 using namespace SkinTests;
 using TestSupport::Gui::LRecordingRenderer;
 
@@ -110,25 +113,117 @@ TEST(VisualPart, AMissingImageShowsNothingAndLetsClicksThrough)
     EXPECT_EQ(part->GetColorAtPoint(PointT<float>{3, 3}, PointT<float>{16, 16}), kNoColor);
 }
 
-TEST(VisualPart, GradientColourPartsAreFilledBitmaps)
+// The pixel of the bitmap's region, packed.
+uint32_t PixelOf(const RCPtr<LBitmap>& bitmap, int32_t x, int32_t y)
+{
+    return bitmap->GetColorAtPoint(x, y).ToARGB();
+}
+
+// Each channel of two packed colours within one step of each other.
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1)
+            return false;
+    return true;
+}
+
+TEST(VisualPart, AGradientPartIsFilledAtTheSizeItIsDrawnWhateverSizeItDeclares)
 {
     RCPtr<LColorizer> gradient =
-        LColorizer::FindOrCreate({1, 0, 0, 1}, LColorizer::LinearGradient, {0, 0, 1, 1}, 0, 0, 1, 0);
+        LColorizer::FindOrCreate({1, 0, 0, 1}, LColorizer::LinearGradient, {0, 0, 1, 1}, 0, 0, 1, 1);
     RCPtr<LRecordingRenderer> renderer(new LRecordingRenderer);
-    RCPtr<LVisualPart> part =
-        Drawn(*renderer, LVisualPartDescriptor::FindOrCreateColorPart(gradient, {10, 2}, 0, 1, {}), {20, 4});
-    ASSERT_TRUE(part->GetBitmap());
-    EXPECT_EQ(renderer->Take("DrawBitmap").size(), 1u);
-    EXPECT_EQ(part->GetColorAtPoint(PointT<int32_t>{0, 0}) >> 16 & 0xFF, 0xF2u) << "red at the start";
-    EXPECT_EQ(part->GetColorAtPoint(PointT<int32_t>{9, 0}) & 0xFF, 0xF2u) << "blue at the end";
+    // The fill shows the pixels of the part at its declared size that the drawing shows: all of
+    // it when that is no larger, stretched or fitted; its first ones tiled; its middle ones
+    // centred.
+    const struct
+    {
+        int32_t resizeType;
+        PointT<int32_t> declared, drawn, pixels, first; // first: the declared pixel at the fill's (0, 0)
+    } cases[] = {
+        {kResizeStretch, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeTile, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeCenter, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeAspectFit, {10, 2}, {20, 4}, {10, 2}, {0, 0}},
+        {kResizeTile, {40, 30}, {8, 8}, {8, 8}, {0, 0}},
+        {kResizeCenter, {40, 30}, {8, 8}, {8, 8}, {16, 11}},
+        {kResizeTile, {40, 6}, {8, 8}, {8, 6}, {0, 0}},
+        {kResizeCenter, {6, 40}, {8, 8}, {6, 8}, {0, 16}},
+        {kResizeStretch, {40, 30}, {8, 8}, {8, 8}, {-1, -1}},
+        {kResizeAspectFit, {40, 20}, {8, 8}, {8, 4}, {-1, -1}},
+        {kResizeStretch, {INT32_MAX, INT32_MAX}, {8, 8}, {8, 8}, {-1, -1}},
+        {kResizeTile, {INT32_MAX, 16384}, {8, 8}, {8, 8}, {0, 0}},
+        {kResizeCenter, {16384, 16384}, {8, 8}, {8, 8}, {8188, 8188}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.resizeType) + ": " + std::to_string(c.declared.x) + " x " +
+                     std::to_string(c.declared.y) + " drawn at " + std::to_string(c.drawn.x));
+        RCPtr<LVisualPart> part =
+            Drawn(*renderer, LVisualPartDescriptor::FindOrCreateColorPart(gradient, c.declared, c.resizeType, 1, {}),
+                  PointT<float>{float(c.drawn.x), float(c.drawn.y)});
+        std::vector<TestSupport::Gui::RenderCall> calls = renderer->Take();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Operation, "DrawBitmap");
+        EXPECT_EQ(calls[0].Rect, (RectT<double>{0, 0, double(c.drawn.x), double(c.drawn.y)}));
+        EXPECT_EQ(calls[0].Value, c.resizeType);
+        const RCPtr<LBitmap>& fill = part->GetDrawnBitmap(c.drawn);
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(calls[0].Object, fill.Get()) << "the fill is kept for the next drawing of that size";
+        EXPECT_EQ(fill->GetRect(), (RectT<int32_t>{0, 0, c.pixels.x, c.pixels.y}));
+        EXPECT_EQ(part->GetSize(), c.declared) << "hit tests keep the declared size";
+        // Where the fill shows pixels of the declared part one for one, they are those pixels.
+        if (c.first.x < 0)
+            continue;
+        for (int32_t y = 0; y < c.pixels.y; ++y)
+            for (int32_t x = 0; x < c.pixels.x; ++x)
+                EXPECT_TRUE(
+                    Near(PixelOf(fill, x, y), part->GetColorAtPoint(PointT<int32_t>{c.first.x + x, c.first.y + y})))
+                    << x << ", " << y;
+    }
+    // The corners of a part drawn smaller are the gradient's ends.
+    RCPtr<LVisualPart> huge = LVisualPart::CreateFromDescriptor(
+        LVisualPartDescriptor::FindOrCreateColorPart(gradient, {INT32_MAX, INT32_MAX}, kResizeStretch, 1, {}));
+    const RCPtr<LBitmap>& fill = huge->GetDrawnBitmap({8, 8});
+    EXPECT_EQ(PixelOf(fill, 0, 0) >> 16 & 0xFF, 0xEFu) << "red at the start";
+    EXPECT_EQ(PixelOf(fill, 7, 7) & 0xFF, 0xEFu) << "blue at the end";
+    EXPECT_EQ(huge->GetColorAtPoint(PointT<int32_t>{0, 0}), 0xFFFF0000u);
 
     // Of no size: painted in its first colour.
-    part = Drawn(*renderer, LVisualPartDescriptor::FindOrCreateColorPart(gradient, {0, 0}, 0, 1, {}), {5, 5});
+    RCPtr<LVisualPart> part =
+        Drawn(*renderer, LVisualPartDescriptor::FindOrCreateColorPart(gradient, {0, 0}, 0, 1, {}), {5, 5});
     std::vector<TestSupport::Gui::RenderCall> calls = renderer->Take();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Operation, "FillRect");
     EXPECT_EQ(calls[0].Color, (ColorRGBA{1, 0, 0, 1}));
     EXPECT_EQ(part->GetColorAtPoint(PointT<float>{1, 1}, PointT<float>{5, 5}), kNoColor);
+}
+
+// A renderer whose bitmaps cannot get their memory.
+class LOutOfMemoryRenderer : public LRecordingRenderer
+{
+public:
+    void DrawBitmap(const RCPtr<LBitmap>&, const RectT<int32_t>&, int32_t) override { throw std::bad_alloc(); }
+};
+
+TEST(VisualPart, APartThatCannotGetItsMemoryIsLeftOutAndSaidOnce)
+{
+    RCPtr<LVisualPartDescriptor> descriptor = LVisualPartDescriptor::RegisterNamedImagePart(
+        StringW(u"Starved"), {WriteImage("starved.png", 4, 4, Coordinates), {}}, kResizeStretch, nullptr, 1, {});
+    RCPtr<LVisualPart> part = LVisualPart::CreateFromDescriptor(descriptor);
+    RCPtr<LOutOfMemoryRenderer> renderer(new LOutOfMemoryRenderer);
+    const size_t before = LVisualPart::GetUndrawnParts().size();
+    Platform::CaptureDebugOutput(true);
+    EXPECT_EQ(part->Draw(*renderer, {8, 8}), 0) << "the rest of the picture is drawn";
+    EXPECT_EQ(part->Draw(*renderer, {8, 8}), 0);
+    Platform::CaptureDebugOutput(false);
+    const std::string logged = Platform::TakeDebugOutput();
+    ASSERT_EQ(LVisualPart::GetUndrawnParts().size(), before + 1) << "listed once";
+    EXPECT_EQ(std::u16string(LVisualPart::GetUndrawnParts().back().name.GetString()), u"Starved");
+    EXPECT_EQ(LVisualPart::GetUndrawnParts().back().why, "out of memory");
+    const size_t said = logged.find("Skin part not drawn: Starved: out of memory");
+    EXPECT_NE(said, std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Skin part not drawn", said + 1), std::string::npos) << "said once: " << logged;
 }
 
 TEST(VisualPart, ColourAtAPointOfTheDrawnPart)

@@ -78,13 +78,16 @@ TEST(XmlSkinAttributes, ValuesFollowTheirRules)
     } cases[] = {
         {"0x1A", 26, 26}, {"0x12345", 4660, 0x12345}, {"0X1A", 0, 26},      {"12abc", 12, 12},
         {"abc", 0, 0},    {"0x409", 1033, 1033},      {"1033", 1033, 1033}, {"0x", 0, 0},
-        {"-5", -5, -5},   {"0xFFFFFFFFF", 0xFFFF, 0}, {" 7", 7, 0},
+        {"-5", -5, -5},   {"0xFFFFFFFF", 0xFFFF, -1}, {" 7", 7, 0},
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.integer, XmlSkin::ParseInteger(c.text)) << c.text;
         EXPECT_EQ(c.language, XmlSkin::ParseLanguageId(c.text)) << c.text;
     }
+    // A language id past 32 bits would file its text under another language.
+    for (const char* text : {"0xFFFFFFFFF", "0x1FFFFFFFF", "99999999999", "2147483648", "-2147483649"})
+        EXPECT_THROW(XmlSkin::ParseLanguageId(text), std::exception) << text;
     EXPECT_FLOAT_EQ(0.25f, XmlSkin::ParseReal("0.25px"));
     EXPECT_FLOAT_EQ(-1e2f, XmlSkin::ParseReal(" -1e2"));
     EXPECT_EQ(0.0f, XmlSkin::ParseReal("inf"));

@@ -520,16 +520,171 @@ TEST_F(AppEditor, AnExportWritesNothingThroughALinkBelowTheSkinFolder)
         TestSupport::LinkedFolder linked(skinFolder, c.link, outside, c.victim);
         const auto outsideBefore = TestSupport::FolderContents(outside);
         const auto before = TestSupport::FolderContents(skinFolder);
-        MessageBoxAnswers ok(IDOK);
+        // The earlier cases left their victims changed: the export asks first, and Yes goes on.
+        MessageBoxAnswers yes(IDYES);
         EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
-        ASSERT_EQ(ok.asked.size(), 1u);
-        EXPECT_EQ(ok.asked[0].first, std::string("The export stopped while writing the files:\n") + c.link +
-                                         " is a link; nothing is written through a link below the skin folder");
+        ASSERT_FALSE(yes.asked.empty());
+        EXPECT_EQ(yes.asked.back().first, std::string("The export stopped while writing the files:\n") + c.link +
+                                              " is a link; nothing is written through a link below the skin folder");
         EXPECT_TRUE(outsideBefore == TestSupport::FolderContents(outside)) << "a file outside was written";
         EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the failed export changed the folder";
     }
+    MessageBoxAnswers yes(IDYES);
     EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
     EXPECT_TRUE(fs::is_regular_file(skinFolder / "AppSkins/SkeletonSources/My_Panel.h"));
+}
+
+// Scripted answers to the message boxes: each asked box recorded, and answered by `answer`.
+class ScriptedBoxes
+{
+public:
+    explicit ScriptedBoxes(std::function<int(const std::string& caption)> answer)
+    {
+        Platform::SetMessageBoxHook([this, answer](const Platform::MessageBoxRequest& request) {
+            asked.push_back({std::string(request.Text.begin(), request.Text.end()),
+                             std::string(request.Caption.begin(), request.Caption.end())});
+            return answer(asked.back().second);
+        });
+    }
+    ~ScriptedBoxes() { Platform::SetMessageBoxHook({}); }
+    ScriptedBoxes(const ScriptedBoxes&) = delete;
+    ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
+
+    std::vector<std::pair<std::string, std::string>> asked;
+};
+
+std::string FileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Changes made on disk to a file an export writes, after the editor read or wrote it.
+struct DiskChange
+{
+    const char* what;
+    void (*change)(const fs::path& file);
+};
+const DiskChange kDiskChanges[] = {
+    {"another editor's export", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "\n"; }},
+    {"an edit by hand that keeps its size and time",
+     [](const fs::path& file) {
+         const auto time = fs::last_write_time(file);
+         std::string text = FileText(file);
+         text[text.size() / 2] = text[text.size() / 2] == 'x' ? 'y' : 'x';
+         std::ofstream(file, std::ios::binary) << text;
+         fs::last_write_time(file, time);
+     }},
+    {"a removal", [](const fs::path& file) { fs::remove(file); }},
+};
+
+// Every file an export writes (the skin files, the string-id header, the class list, the
+// registrations, the skeletons and their include header), changed on disk after the editor wrote it
+// in each way of kDiskChanges: the next export asks before it writes over the change, naming the
+// file, and answered No writes nothing and says nothing more; the folder keeps the change and the
+// title its mark.
+TEST_F(AppEditor, AnExportAsksBeforeItWritesOverAFileChangedOnDiskAndNoKeepsTheChange)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    AddChild(u"My.Panel", u"mine");
+    std::set<std::string> written;
+    JsonSkinWriter::SetWriteHook([&](const std::string& file) {
+        written.insert(fs::relative(file, skinFolder).string());
+        return true;
+    });
+    const HRESULT first = LAppEditDlg::ExportAppEdits();
+    JsonSkinWriter::SetWriteHook(nullptr);
+    ASSERT_EQ(first, S_OK);
+    for (const char* file : {"AppSkins/Application.dsc", "GeneratedCode/StringTables.h", "AppSkins/Application.classes",
+                             "GeneratedCode/ControlClassRegistrations.h", "GeneratedCode/AppControls_pch.h",
+                             "AppSkins/SkeletonSources/My_Panel.cpp", "AppSkins/SkeletonSources/My_Panel.h"})
+        EXPECT_EQ(written.count(file), 1u) << file << " among " << testing::PrintToString(written);
+    float size = 12;
+    EditFontSize(size);
+    int announced = 1;
+    for (const std::string& file : written)
+        for (const DiskChange& change : kDiskChanges)
+        {
+            SCOPED_TRACE(file + ", " + change.what);
+            const fs::path path = skinFolder / file;
+            const std::string wrote = FileText(path);
+            change.change(path);
+            const std::string changed = FileText(path);
+            const std::map<std::string, std::string> before = TestSupport::FolderContents(skinFolder);
+            {
+                ScriptedBoxes no([](const std::string&) { return IDNO; });
+                const HRESULT result = LAppEditDlg::ExportAppEdits();
+                // The class list keeps the records an author edits by hand, and a skeleton once
+                // there is the author's: an export that takes the change in leaves the file as it
+                // stands (a removed skeleton made anew), and loses nothing.
+                if (no.asked.empty() &&
+                    (file == "AppSkins/Application.classes" || file.rfind("AppSkins/SkeletonSources/", 0) == 0))
+                {
+                    EXPECT_EQ(result, S_OK);
+                    EXPECT_TRUE(changed == FileText(path) || (changed.empty() && fs::exists(path)))
+                        << "the change was written over";
+                    ++announced;
+                    EditFontSize(++size);
+                    continue;
+                }
+                EXPECT_LT(result, 0);
+                ASSERT_EQ(no.asked.size(), 1u) << testing::PrintToString(no.asked);
+                EXPECT_EQ(no.asked[0].second, "Skin Files Changed");
+                EXPECT_NE(no.asked[0].first.find(":\n" + file + "\nWrite the editor's copy over them?"),
+                          std::string::npos)
+                    << no.asked[0].first;
+            }
+            EXPECT_TRUE(before == TestSupport::FolderContents(skinFolder)) << "the declined export changed the folder";
+            EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+            std::ofstream(path, std::ios::binary) << wrote;
+        }
+    Deliver();
+    EXPECT_EQ(exported->count, announced) << "a declined export was announced";
+}
+
+// Answered Yes, the export writes over the change. A file changed while the question is asked,
+// which the author was not asked about, ends the export with the folder locked: nothing is
+// written, and the error names the file.
+TEST_F(AppEditor, AnExportWritesOverAChangeOnlyWhenTheAuthorSaysSoAndRefusesOneMadeMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EditFontSize(12);
+    const fs::path description = skinFolder / "AppSkins/Application.dsc";
+    const fs::path header = Generated("StringTables.h");
+    ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EditFontSize(13);
+    const std::string handEdit = FileText(description) + "\n";
+    std::ofstream(description, std::ios::binary) << handEdit;
+    {
+        ScriptedBoxes yes([&](const std::string& caption) {
+            if (caption == "Skin Files Changed")
+                std::ofstream(header, std::ios::app) << "// another editor\n";
+            return IDYES;
+        });
+        EXPECT_LT(LAppEditDlg::ExportAppEdits(), 0);
+        ASSERT_EQ(yes.asked.size(), 2u);
+        EXPECT_EQ(yes.asked[1].second, "Export Failed");
+        EXPECT_EQ(yes.asked[1].first, "The export stopped while writing the files:\nchanged meanwhile, nothing was "
+                                      "written:\nGeneratedCode/StringTables.h");
+    }
+    EXPECT_EQ(FileText(description), handEdit);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture(*)");
+    {
+        // The description's change was accepted already (it is still as the author saw it): the
+        // header's alone is asked about.
+        ScriptedBoxes yes([](const std::string&) { return IDYES; });
+        EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+        ASSERT_EQ(yes.asked.size(), 1u);
+        EXPECT_NE(yes.asked[0].first.find(":\nGeneratedCode/StringTables.h\nWrite"), std::string::npos)
+            << yes.asked[0].first;
+    }
+    EXPECT_NE(FileText(description), handEdit);
+    EXPECT_EQ(Title(), "Edit Application: Control Edit Fixture");
+    // What the export wrote is what the editor last wrote: the next export asks nothing.
+    EditFontSize(14);
+    MessageBoxAnswers none(IDNO);
+    EXPECT_EQ(LAppEditDlg::ExportAppEdits(), S_OK);
+    EXPECT_TRUE(none.asked.empty());
 }
 
 // Rename Class renames the class in the descriptors, then runs the export: when that export

@@ -134,6 +134,48 @@ TEST_F(ColorizerPanel, ALoadedColorizerIsHandedBackWithItsAlphaModifier)
     }
 }
 
+// A record of the loaded colorizer's value that sorts before it (the editor's own "Skinning."
+// records are such) never takes its place: an edit of the alpha alone, or of the colour and back,
+// hands back the loaded colorizer; another colour a colorizer of that colour.
+TEST_F(ColorizerPanel, TheLoadedColorizerStaysWhileItsValueIsShownEvenBesideAnotherRecordOfThatValue)
+{
+    const ColorRGBA ground = ColorRGBA::FromARGB(0xFF123457u);
+    const RCPtr<LColorizer> editors =
+        LColorizer::RegisterNamed(StringW(u"Skinning.TestGround"), ground, LColorizer::Solid, ColorRGBA(), 0, 0, 0, 0);
+    const RCPtr<LColorizer> loaded =
+        LColorizer::RegisterNamed(StringW(u"TestGround"), ground, LColorizer::Solid, ColorRGBA(), 0, 0, 0, 0);
+    ASSERT_TRUE(editors && loaded);
+    ASSERT_EQ(LColorizer::FindOrCreate(ground, LColorizer::Solid, ColorRGBA(), 0, 0, 0, 0).Get(), editors.Get())
+        << "the registry's first of the value";
+    SelectorParts colour(selector);
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+        bool keepsLoaded; // else a colorizer of the new colour
+    } cases[] = {
+        {"the alpha modifier alone", [&] { SelectorParts::Enter(alphaModifier, 0.5); }, true},
+        {"the colour changed and changed back",
+         [&] {
+             SelectorParts::Enter(colour.red, 0x13);
+             SelectorParts::Enter(colour.red, 0x12);
+         },
+         true},
+        {"another colour", [&] { SelectorParts::Enter(colour.red, 0x13); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(panel->SetColorizer(loaded, 1), S_OK);
+        c.edit();
+        const RCPtr<LColorizer> built = Built();
+        ASSERT_TRUE(built) << c.what;
+        EXPECT_EQ(built.Get() == loaded.Get(), c.keepsLoaded) << c.what << ": " << Narrow(built->GetName());
+        EXPECT_EQ(built->GetColor().ToARGB(), c.keepsLoaded ? 0xFF123457u : 0xFF133457u) << c.what;
+    }
+    editors->ReleaseInternalReferences();
+    loaded->ReleaseInternalReferences();
+}
+
 TEST_F(ColorizerPanel, ASolidAfterAGradientKeepsTheGradientsValuesForTheNextSwitch)
 {
     RCPtr<LColorizer> gradientColorizer = Gradient(1, 0xFF102030u, 0xFFA0B0C0u, 0.25f, 0.5f, 0.75f, 1);

@@ -7,7 +7,8 @@
 // change the editor exports, and the description the skin tool dumps of the export is compared
 // with the dump of the folder as it was loaded: the two differ in that one value, seen through
 // the looks, parts and colorizers the controls name (an edited part or look may become an
-// anonymous copy, an untouched one keeps its name). The dialog then loads its control as it was
+// anonymous copy, an untouched one keeps its name), and no record of the editor's own skin is
+// named in the application's files, not even one of the same value. The dialog then loads its control as it was
 // before the next input is changed. One case per fixture and control, so that none runs long.
 #include "ZIZizuzorir/ControlBase/ApplicationDescriptor.h"
 #include "ZIZizuzorir/Controls/AppEditDlg.h"
@@ -50,6 +51,22 @@ namespace EditorTests
 namespace
 {
 namespace fs = std::filesystem;
+
+// The lines of the application's skin files that name a record of the editor's own skin
+// ("Skinning." names, also inside an anonymous part's key): an edit binds to the application's
+// records alone, even where one of the editor's has the same value. Empty when none does.
+std::string EditorRecordsIn(const fs::path& folder)
+{
+    std::string found;
+    for (const auto& [file, text] : ReadFolder(folder / "AppSkins"))
+    {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"Skinning.") != std::string::npos || line.find(":Skinning.") != std::string::npos)
+                found += file + ": " + line + "\n";
+    }
+    return found;
+}
 
 // A dump read back: the lines of the skins' trees, and the looks, parts, colorizers and
 // non-client lists they name, by kind and name.
@@ -493,6 +510,7 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
     }
     ASSERT_EQ(DescriptionChange(loaded, ReadDump(Dump(skinFolder))).OneValueChanged(), "nothing changed")
         << "the untouched export";
+    ASSERT_EQ(EditorRecordsIn(skinFolder), "") << "the untouched export";
 
     const std::string page = "tabControl/pageHolder/" + std::string(c.page);
     RCPtr<LComboBox> slots = PartAt<LComboBox>(dialog, kLookSelection + "comboBoxSelectedLook");
@@ -547,6 +565,7 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
                 ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK) << what;
                 const ReadDump exported(Dump(skinFolder));
                 EXPECT_EQ(Judged(name, input, loaded, exported, rebased), "") << what;
+                EXPECT_EQ(EditorRecordsIn(skinFolder), "") << what;
                 const bool isNumber = dynamic_cast<LNumericUpDown*>(input.Get()) != nullptr;
                 PutInputBack(input, held, heldText);
                 dialog->RequestUpdate(false);

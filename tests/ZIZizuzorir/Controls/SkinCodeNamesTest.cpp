@@ -127,22 +127,30 @@ TEST(SkinCodeNames, OrderClassNamesByListBringsListedNamesToTheFrontInListOrder)
     }
 }
 
-TEST(SkinCodeNames, ReplacePlaceholderReplacesEachOccurrenceOnce)
+TEST(SkinCodeNames, EachPlaceholderOfTheTemplateIsReplacedOnceAndNoValueAgain)
 {
     const struct
     {
-        std::string text, placeholder, value, replaced;
+        std::string text;
+        std::vector<Placeholder> placeholders;
+        std::string replaced;
     } cases[] = {
-        {"a $X$ b $X$", "$X$", "1", "a 1 b 1"},
-        {"$X$$X$", "$X$", "[$X$]", "[$X$][$X$]"}, // a value holding its placeholder is inserted once
-        {"$X$ $Y$", "$X$", "", " $Y$"},
-        {"none", "$X$", "1", "none"},
-        {"$X", "$X$", "1", "$X"},
+        {"a $X$ b $X$", {{"$X$", "1"}}, "a 1 b 1"},
+        {"$X$$X$", {{"$X$", "[$X$]"}}, "[$X$][$X$]"}, // a value holding its placeholder is inserted once
+        {"$X$ $Y$", {{"$X$", ""}}, " $Y$"},
+        {"none", {{"$X$", "1"}}, "none"},
+        {"$X", {{"$X$", "1"}}, "$X"},
+        // A value naming a placeholder that comes later (a child named after one) stays as it is.
+        {"$A$ $B$", {{"$A$", "\"$B$\""}, {"$B$", "methods"}}, "\"$B$\" methods"},
+        {"$B$ $A$", {{"$A$", "$B$"}, {"$B$", "$A$"}}, "$A$ $B$"},
+        // At one place the first placeholder listed wins: a longer one listed first.
+        {"#include \"$N$.h\"\n$N$", {{"#include \"$N$.h\"\n", ""}, {"$N$", "x"}}, "x"},
+        {"$X$", {{"", "never"}, {"$X$", "1"}}, "1"},
     };
     for (const auto& c : cases)
     {
         std::string text = c.text;
-        ReplacePlaceholder(text, c.placeholder, c.value);
+        ReplacePlaceholders(text, c.placeholders);
         EXPECT_EQ(text, c.replaced) << c.text;
     }
 }

@@ -20,6 +20,7 @@
 #include "ZIZizuzorir/Controls/CheckedListBox.h"
 #include "ZIZizuzorir/Controls/ChildSkin.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
+#include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ControlEditStringPropertyPanel.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/ListBoxItem.h"
@@ -1099,10 +1100,10 @@ struct ParamAddCase
 
 const ParamAddCase kParamAddCases[] = {
     {"NOT_FOCUSABLE", "True", kCreateParamBoolean, {"INITIAL_VALUE", "NOT_FOCUSABLE", "RANGE_MAX"}, "Boolean"},
-    {"RANGE_MAX", "abc", kCreateParamString, {"INITIAL_VALUE", "RANGE_MAX"}, "String"},
+    {"MAX_TEXT", "abc", kCreateParamString, {"INITIAL_VALUE", "MAX_TEXT", "RANGE_MAX"}, "String"},
 };
 
-TEST_F(StringPanels, AnAddedParameterEndsInTheTableReplacingOneOfItsNameReportedOnce)
+TEST_F(StringPanels, AnAddedParameterEndsInTheTableReportedOnce)
 {
     for (const ParamAddCase& c : kParamAddCases)
     {
@@ -1129,6 +1130,75 @@ TEST_F(StringPanels, AnAddedParameterEndsInTheTableReplacingOneOfItsNameReported
         EXPECT_EQ(Text(found->second.mTypeName), c.storedType);
         EXPECT_EQ(Text(ListOf(panel)->GetItemText(0, ListOf(panel)->GetSelectedRow())), c.name);
         EXPECT_EQ(reports->count, 1);
+    }
+}
+
+// An entry given the id of another entry of its table, added or by an edit of its id, would write
+// over that entry's text and help (or value): OK is refused with the reason, and nothing changes.
+TEST_F(StringPanels, AnEntryCannotTakeTheIdOfAnotherEntryOfItsTable)
+{
+    LStringTable::Entry a, b;
+    a.texts[9] = StringW(u"a");
+    a.help = StringW(u"help a");
+    b.texts[9] = StringW(u"b");
+    b.help = StringW(u"help b");
+    const LStringTable::Entries strings{{StringW(u"LABEL_A"), a}, {StringW(u"LABEL_B"), b}};
+    const struct
+    {
+        const char* what;
+        const char16_t* record;
+        const char16_t* button;
+        ModalDriver::Step fill;
+    } cases[] = {
+        {"Add String onto an id there", u"stringEditPanel", u"buttonAddStringTableEntry",
+         [](const RCPtr<LDialog>& shown) {
+             auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+             return dialog && dialog->SetEntry(StringW(u"LABEL_B"), StringW(u"new"), StringW()) == S_OK;
+         }},
+        {"Edit String with its id changed to one there", u"stringEditPanel", u"buttonEditStringTableEntry",
+         [](const RCPtr<LDialog>& shown) {
+             auto* dialog = dynamic_cast<LAddEditStringTableEntryDlg*>(shown.Get());
+             return dialog && dialog->SetEntry(StringW(u"LABEL_B"), StringW(u"a"), StringW(u"help a")) == S_OK;
+         }},
+        {"Add Parameter onto a name there", u"createParamsEditPanel", u"buttonAddCreateParam",
+         [](const RCPtr<LDialog>& shown) {
+             auto* dialog = dynamic_cast<LAddEditCreateParamEntryDlg*>(shown.Get());
+             return dialog && dialog->SetEntry(StringW(u"RANGE_MAX"), StringW(u"abc"), kCreateParamString) == S_OK;
+         }},
+        {"Edit Parameter with its name changed to one there", u"createParamsEditPanel", u"buttonEditCreateParam",
+         [](const RCPtr<LDialog>& shown) {
+             auto* dialog = dynamic_cast<LAddEditCreateParamEntryDlg*>(shown.Get());
+             return dialog && dialog->SetEntry(StringW(u"RANGE_MAX"), StringW(u"2.5"), kCreateParamReal) == S_OK;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<Panel> panel = Make(c.record);
+        ASSERT_TRUE(panel);
+        const RCPtr<LStringTable> table = LStringTable::Create(strings);
+        const RCPtr<LCreateParamTable> params = ParamFixture();
+        const bool stringMode = std::u16string(c.record) == u"stringEditPanel";
+        ASSERT_EQ(stringMode ? panel->SetStringTable(table) : panel->SetCreateParamTable(params), S_OK);
+        ListOf(panel)->SetSelection(0, 0, true); // LABEL_A, INITIAL_VALUE
+        const LCreateParamTable::ParamMap paramsBefore = params->GetParams();
+        RCPtr<NotificationCounter> reports = Reports(panel);
+        std::string reason;
+        ModalDriver driver;
+        driver.Then(c.fill)
+            .Then([&reason](const RCPtr<LDialog>& dialog) {
+                const bool closed = dialog->Close(1);
+                reason = Text(dialog->GetPart<LLabel>(u"labelReason")->GetText());
+                return !closed;
+            })
+            .EndWith(2)
+            .Start();
+        Click(panel, c.button);
+        EXPECT_EQ(Lines(driver.Failures()), "");
+        EXPECT_EQ(reason, "Another entry has that id.");
+        EXPECT_TRUE(LStringTable::EntriesEqual(table->entries, strings)) << "the strings changed";
+        EXPECT_TRUE(params->GetParams() == paramsBefore) << "the parameters changed";
+        EXPECT_EQ(reports->count, 0);
     }
 }
 

@@ -121,6 +121,23 @@ BgraImage Representable(const BgraImage& image, PngLayout layout)
     return kept;
 }
 
+std::vector<uint8_t> EncodeBlankPng(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &file, Append, Flush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(width);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
 std::vector<uint8_t> EncodePng(const BgraImage& source, PngLayout layout)
 {
     BgraImage image = Representable(source, layout);

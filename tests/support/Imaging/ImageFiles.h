@@ -50,6 +50,9 @@ BgraImage SmoothPattern(uint32_t width, uint32_t height);
 BgraImage Representable(const BgraImage& image, PngLayout layout);
 // The PNG file of Representable(image, layout).
 std::vector<uint8_t> EncodePng(const BgraImage& image, PngLayout layout);
+// A PNG of w × h black grey pixels, written row by row: a few tens of kilobytes that decode to
+// as many pixels as the decoder takes, without holding them here.
+std::vector<uint8_t> EncodeBlankPng(uint32_t width, uint32_t height);
 // A baseline JPEG without chroma subsampling (or a progressive one); `gray` writes one channel,
 // the green. Alpha is dropped.
 std::vector<uint8_t> EncodeJpeg(const BgraImage& image, int quality, bool gray, bool progressive);
