@@ -63,6 +63,8 @@ const FaultyPedal kPedals[] = {
     {"ClockRefusesTheRate", "", nullptr, "ranges=single", 96000, false},
     // An external clock alone is not set: the engine takes the rate it brings.
     {"ExternalClockAlone", "external-clock=on clock=none", nullptr, "", 96000, false},
+    // Every bit of the endpoint's packet size field set: its extra transactions included.
+    {"PacketsOfTheLargestSize", "packet-size=65535", nullptr, "", 96000, true},
     {"PacketsOfNoBytes", "packet-size=0", "carry none of its rates", "", 0, false},
     {"PacketsOfOneFrame", "packet-size=8", "carry none of its rates", "", 0, false},
     {"OnePacketPerMillisecond", "interval=4", "carry none of its rates", "", 0, false},
