@@ -33,6 +33,11 @@ std::string ForeignMachineRootFault()
         return {};
     if (info.st_uid != 0)
         return refused + "it belongs to uid " + std::to_string(info.st_uid) + ")";
+    // A folder everyone may make entries in (/tmp, named as the machine root): anyone could have
+    // put the machine's folders and files there before root, and root would take the folder
+    // itself for the machine's, changing its group and mode for everyone.
+    if (info.st_mode & S_IWOTH)
+        return refused + "everyone may write in it)";
     // Through a link: the folders on the way to where it really lies.
     if (!realpath(root.c_str(), real))
         return {};

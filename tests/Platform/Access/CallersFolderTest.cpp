@@ -137,6 +137,15 @@ TEST(ForeignMachineRoot, RootWorksOnlyInAMachineRootOfItsOwn)
              chown((base + "/theirs").c_str(), kOther, kOther);
          },
          "owned by uid 61000"},
+        {"root's, in which everyone may write, as /tmp", base + "/own",
+         [&] { fs::create_directory(base + "/own"), chmod((base + "/own").c_str(), 01777); },
+         "everyone may write in it"},
+        {"through a link to root's, in which everyone may write", base + "/link",
+         [&] {
+             fs::create_directory(base + "/own"), chmod((base + "/own").c_str(), 01777);
+             fs::create_directory_symlink(base + "/own", base + "/link");
+         },
+         "everyone may write in it"},
         {"through a link to another account's", base + "/link",
          [&] {
              fs::create_directory(base + "/theirs");
