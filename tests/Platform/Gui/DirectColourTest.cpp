@@ -45,8 +45,8 @@ TEST_P(DirectColour, PixelsShowTheirColoursThroughTheColourMap)
                                    {shown.green >> 8, int(colour >> 8 & 0xFF)},
                                    {shown.blue >> 8, int(colour & 0xFF)}};
         for (const auto& channel : channels)
-            EXPECT_LE(std::abs(channel[0] - channel[1]), tolerance) << std::hex << colour << " shown as " << shown.red
-                                                                    << "," << shown.green << "," << shown.blue;
+            EXPECT_LE(std::abs(channel[0] - channel[1]), tolerance)
+                << std::hex << colour << " shown as " << shown.red << "," << shown.green << "," << shown.blue;
         EXPECT_EQ(mapping.ArgbOf(shown.pixel), 0xFF000000u | uint32_t(shown.red >> 8) << 16 |
                                                    uint32_t(shown.green >> 8) << 8 | uint32_t(shown.blue >> 8))
             << std::hex << colour;
