@@ -58,6 +58,11 @@ void KernelClockAdvance(LONGLONG interval)
     KernelScheduler::Get().Advance(interval);
 }
 
+void KernelClockSetSystemTime(LONGLONG systemTime)
+{
+    KernelScheduler::Get().SetSystemTime(systemTime);
+}
+
 LONGLONG KernelClockStepRoom()
 {
     return KernelScheduler::Get().StepRoom();

@@ -25,6 +25,10 @@ bool KernelClockIsStepped();
 // that a periodic timer fires once per period however far the clock is moved. The clock never
 // wraps: it stops at its end.
 void KernelClockAdvance(LONGLONG interval);
+// Stepped clock only: sets the system time, as the machine's clock is set (a correction by time
+// synchronisation, an administrator): the interrupt time, and every wait measured on it, go on
+// unmoved.
+void KernelClockSetSystemTime(LONGLONG systemTime);
 // Stepped clock only: how far (100 ns units) a client may still step it, which keeps it well
 // below its end, so that timers set relative to it stay in range.
 LONGLONG KernelClockStepRoom();

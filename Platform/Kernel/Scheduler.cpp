@@ -2,6 +2,7 @@
 
 #include "Platform/Base/NtStatus.h"
 #include "Platform/Core/Realtime.h"
+#include "Platform/Core/WallClock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +22,6 @@ constexpr LONGLONG kSteppedSystemStart = 133'485'408'000'000'000;
 constexpr LONGLONG kSteppedClientEnd = LONGLONG{1} << 62;
 // The latest stepped time whose system time can still be told: the clock stops there.
 constexpr LONGLONG kSteppedClockEnd = std::numeric_limits<LONGLONG>::max() - kSteppedSystemStart + kClockStart;
-// 1601-01-01 to 1970-01-01 in 100 ns units.
-constexpr LONGLONG kUnixEpochAsSystemTime = 116'444'736'000'000'000;
 // Worker threads are made when work arrives and none is idle; a work item that blocks on
 // another keeps the other runnable as long as this limit allows.
 constexpr size_t kMaxWorkers = 32;
@@ -103,10 +102,27 @@ LONGLONG KernelScheduler::InterruptTime()
 LONGLONG KernelScheduler::SystemTime()
 {
     Lock lock(mLock);
-    if (mStepped)
-        return kSteppedSystemStart + (mVirtualNow - kClockStart);
-    auto sinceUnixEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return kUnixEpochAsSystemTime + std::chrono::duration_cast<std::chrono::nanoseconds>(sinceUnixEpoch).count() / 100;
+    return SystemTimeLocked();
+}
+
+LONGLONG KernelScheduler::SystemTimeLocked() const
+{
+    if (!mStepped)
+        return Platform::WallClockFileTime();
+    LONGLONG systemTime;
+    if (__builtin_add_overflow(kSteppedSystemStart + (mVirtualNow - kClockStart), mSteppedSystemShift, &systemTime))
+        return std::numeric_limits<LONGLONG>::max(); // set late and run on: it stops at its end
+    return systemTime;
+}
+
+void KernelScheduler::SetSystemTime(LONGLONG systemTime)
+{
+    Lock lock(mLock);
+    if (!mStepped)
+        Fatal("KernelClockSetSystemTime needs the stepped clock");
+    if (systemTime < 0)
+        Fatal("KernelClockSetSystemTime before 1601");
+    mSteppedSystemShift = systemTime - (kSteppedSystemStart + (mVirtualNow - kClockStart));
 }
 
 std::chrono::steady_clock::time_point KernelScheduler::RealTimeOf(LONGLONG interruptTime) const
@@ -119,12 +135,9 @@ LONGLONG KernelScheduler::DeadlineLocked(LONGLONG timeout) const
     LONGLONG now = NowLocked();
     if (timeout < 0)
         return now - timeout;
-    LONGLONG systemNow = mStepped ? kSteppedSystemStart + (mVirtualNow - kClockStart)
-                                  : kUnixEpochAsSystemTime + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                                 std::chrono::system_clock::now().time_since_epoch())
-                                                                     .count() /
-                                                                 100;
-    return now + std::max<LONGLONG>(0, timeout - systemNow);
+    // An absolute due time is a time of the wall clock: told once in interrupt time, which a
+    // later step of the wall clock does not move (no driver waits for one).
+    return now + std::max<LONGLONG>(0, timeout - SystemTimeLocked());
 }
 
 void KernelScheduler::UseStepped()
@@ -137,6 +150,7 @@ void KernelScheduler::UseStepped()
     mStepped = true;
     mSteppedSeen.store(true, std::memory_order_release);
     mVirtualNow = kClockStart;
+    mSteppedSystemShift = 0;
 }
 
 bool KernelScheduler::IsStepped()

@@ -61,6 +61,7 @@ public:
     void UseStepped();
     bool IsStepped();
     void Advance(LONGLONG interval);
+    void SetSystemTime(LONGLONG systemTime);
     LONGLONG StepRoom();
     void RunUntilIdle();
 
@@ -89,6 +90,7 @@ private:
 
     using Lock = std::unique_lock<std::mutex>;
     LONGLONG NowLocked() const;
+    LONGLONG SystemTimeLocked() const;
     LONGLONG DeadlineLocked(LONGLONG timeout) const;
     std::chrono::steady_clock::time_point RealTimeOf(LONGLONG interruptTime) const;
     bool TryAcquireLocked(DISPATCHER_HEADER* object);
@@ -115,6 +117,8 @@ private:
     // never wait for just to read the clock. Set once, before any thread starts.
     std::atomic<bool> mSteppedSeen{false};
     LONGLONG mVirtualNow;
+    // How far the stepped clock's system time was set from where it would stand (0 until set).
+    LONGLONG mSteppedSystemShift = 0;
     std::chrono::steady_clock::time_point mEpoch;
     bool mShutdown = false;
     int mBusy = 0; // host threads running (not idle, not blocked in a kernel wait)

@@ -7,9 +7,12 @@
 
 using Platform::PipeEnd;
 using Platform::PipeInstance;
+using Platform::PipePairing;
 
-HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD, DWORD, DWORD,
-                        LPSECURITY_ATTRIBUTES)
+namespace
+{
+HANDLE CreateInstance(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
+                      const std::optional<Platform::PipePairing>& pairing)
 {
     std::string socketName;
     if (!Platform::PipeSocketName(name, &socketName))
@@ -28,10 +31,32 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
     if (!Platform::AddPipeInstance(socketName, maxInstances))
         return INVALID_HANDLE_VALUE;
     // From here the instance counts itself; it goes with its last reference.
-    auto instance = std::make_shared<PipeInstance>(socketName, pipeMode);
+    auto instance = std::make_shared<PipeInstance>(socketName, pipeMode, pairing);
     Platform::ListenOnPipeInstance(instance);
     HANDLE handle = Platform::InsertHandle(instance);
     return handle ? handle : INVALID_HANDLE_VALUE;
+}
+}
+
+HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD, DWORD, DWORD,
+                        LPSECURITY_ATTRIBUTES)
+{
+    return CreateInstance(name, openMode, pipeMode, maxInstances, std::nullopt);
+}
+
+HANDLE Platform::CreatePairedPipeInstance(HANDLE pairedWith, LPCWSTR name, DWORD openMode, DWORD pipeMode,
+                                          DWORD maxInstances)
+{
+    auto first = Platform::ReferenceHandleAs<PipeInstance>(pairedWith);
+    if (!first)
+        return INVALID_HANDLE_VALUE;
+    std::optional<PipePairing> pairing = first->ClientPairing();
+    if (!pairing)
+    {
+        SetLastError(ERROR_PIPE_NOT_CONNECTED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateInstance(name, openMode, pipeMode, maxInstances, pairing);
 }
 
 BOOL ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped)

@@ -11,6 +11,9 @@
 // side is outside the trust domain (AccessGroup.h): the server accepts only root and members
 // of the access group, and a client talks only to a server run by one of them.
 //
+// An account's clients, root's aside, hold at most a bounded number of a name's instances and
+// of its pending opens and waiters (PipeLimits.h); past those, an open is answered busy.
+//
 // Both ends: each WriteFile is one message. A message read into a smaller buffer gives
 // ERROR_MORE_DATA in message read mode (the rest comes with the next read); in byte read
 // mode the read succeeds with what fitted. A peer that has gone gives ERROR_BROKEN_PIPE.
@@ -49,6 +52,13 @@ constexpr DWORD kPipeWriteLimitMs = 2000;
 // ERROR_SEM_TIMEOUT when the time-out passed first, or for a handle that is no instance.
 // The waiting thread sleeps on a descriptor: nothing wakes it until then.
 BOOL WaitForPipeClient(HANDLE pipe, DWORD milliseconds);
+// Not a Win32 call: CreateNamedPipeW of an instance that is handed only an open of the client
+// connected to the instance `pairedWith`: the same process, with the same credentials, that
+// sends the token its open of `pairedWith` was answered with (PipeNames.h), as the client's
+// next open on the same thread does. Opens of anyone else are answered busy while it listens,
+// and waiters of other processes are not told of it. Fails with ERROR_PIPE_NOT_CONNECTED when
+// `pairedWith` has no client.
+HANDLE CreatePairedPipeInstance(HANDLE pairedWith, LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances);
 }
 
 // A new instance of a message pipe (PIPE_TYPE_BYTE fails with ERROR_NOT_SUPPORTED), duplex

@@ -4,10 +4,13 @@
 #include "Platform/Core/EventDescriptor.h"
 #include "Platform/Access/LocalSocketAddress.h"
 #include "Platform/Pipes/PipeEnds.h"
+#include "Platform/Pipes/PipeLimits.h"
 #include "Platform/Pipes/PipeNames.h"
 #include "Platform/Core/WinError.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <map>
@@ -23,11 +26,9 @@ namespace Platform
 {
 namespace
 {
-// Opens of one account that have connected but not yet said what they want, and its waiters:
-// beyond this many, its new ones are dropped (the client reads that as busy). Counted per
-// account, so that a member who connects and says nothing, or waits without end, holds up only
-// itself, never root's clients or another member's.
-constexpr size_t kMaxPendingPerAccount = 64;
+// A pause in taking connections of a name while the process has no descriptor to spare: the
+// waiting ones stay in the socket's queue rather than waking the acceptor without end.
+constexpr int kDescriptorsOutRestMs = 50;
 
 struct PipeRecord
 {
@@ -37,21 +38,54 @@ struct PipeRecord
     DWORD maxInstances = 0;
     DWORD instances = 0;
     std::deque<std::weak_ptr<PipeInstance>> listening;
+    // Instances an open was handed to, while their connection may still be on.
+    std::vector<std::weak_ptr<PipeInstance>> connected;
+    // Taking connections rests until then, after descriptors ran out (a pause of the machine's
+    // resources, on the real clock).
+    std::chrono::steady_clock::time_point restUntil;
 };
 
 struct PendingSocket
 {
     int socket;
     std::string name;
-    uid_t account; // the peer's, as the kernel recorded it at connect
+    PipePeer peer; // as the kernel recorded it at connect
 };
 
+// Opens of one account that have connected but not yet said what they want, and its waiters,
+// are counted per account, so that a member who connects and says nothing, or waits without
+// end, holds up only itself, never root's clients or another member's (PipeLimits.h).
 size_t CountOf(const std::vector<PendingSocket>& sockets, uid_t account)
 {
     size_t count = 0;
     for (const PendingSocket& socket : sockets)
-        count += socket.account == account;
+        count += socket.peer.uid == account;
     return count;
+}
+
+// The account's connections to the name that have not ended (those that have are forgotten).
+size_t ConnectionsOf(PipeRecord& record, uid_t account)
+{
+    size_t count = 0;
+    for (auto it = record.connected.begin(); it != record.connected.end();)
+    {
+        auto instance = it->lock();
+        std::optional<uid_t> client = instance ? instance->ClientAccount() : std::nullopt;
+        if (!client)
+        {
+            it = record.connected.erase(it);
+            continue;
+        }
+        count += *client == account;
+        ++it;
+    }
+    return count;
+}
+
+// Whether the account may have one more connection to the name: root's are not counted.
+bool MayConnect(PipeRecord& record, uid_t account)
+{
+    return account == 0 || ConnectionsOf(record, account) < kMaxPipeConnectionsPerAccount;
 }
 
 void Answer(int socket, PipeHandshake answer)
@@ -104,6 +138,8 @@ public:
         mRecords.erase(found);
         mWake.Set();
     }
+
+    void Wake() { mWake.Set(); }
 
     void Listen(const std::shared_ptr<PipeInstance>& instance)
     {
@@ -187,7 +223,7 @@ private:
         for (size_t i = 0; i < mWaiters.size();)
         {
             auto found = mRecords.find(mWaiters[i].name);
-            if (found != mRecords.end() && !HasListener(found->second, held))
+            if (found != mRecords.end() && !HasListener(found->second, mWaiters[i].peer, held))
             {
                 ++i;
                 continue;
@@ -200,24 +236,32 @@ private:
         }
     }
 
-    bool HasListener(PipeRecord& record, std::vector<std::shared_ptr<PipeInstance>>& held)
+    // Whether an instance of the record listens that an open of `peer` could be handed to.
+    bool HasListener(PipeRecord& record, const PipePeer& peer, std::vector<std::shared_ptr<PipeInstance>>& held)
     {
+        if (!MayConnect(record, peer.uid))
+            return false;
+        bool found = false;
         for (auto it = record.listening.begin(); it != record.listening.end();)
         {
             auto instance = it->lock();
             if (instance && instance->IsListening())
             {
+                found = found || instance->AdmitsWaiter(peer);
                 held.push_back(std::move(instance));
-                return true;
+                ++it;
+                continue;
             }
             if (instance)
                 held.push_back(std::move(instance));
             it = record.listening.erase(it);
         }
-        return false;
+        return found;
     }
 
-    void Open(const PendingSocket& pending, std::vector<std::shared_ptr<PipeInstance>>& held)
+    // Hands the open to the first listening instance that admits it; busy when none does, or
+    // when its account has all the connections it may have.
+    void Open(const PendingSocket& pending, const PipeToken* token, std::vector<std::shared_ptr<PipeInstance>>& held)
     {
         auto found = mRecords.find(pending.name);
         if (found == mRecords.end())
@@ -225,22 +269,32 @@ private:
             close(pending.socket);
             return;
         }
-        auto& listening = found->second.listening;
-        while (!listening.empty())
+        PipeRecord& record = found->second;
+        auto& listening = record.listening;
+        for (auto it = listening.begin(); MayConnect(record, pending.peer.uid) && it != listening.end();)
         {
-            auto instance = listening.front().lock();
-            listening.pop_front();
+            auto instance = it->lock();
             if (!instance)
+            {
+                it = listening.erase(it);
                 continue;
+            }
             held.push_back(instance);
-            switch (instance->Attach(pending.socket))
+            if (!instance->AdmitsOpen(pending.peer, token))
+            {
+                ++it;
+                continue;
+            }
+            switch (instance->Attach(pending.socket, pending.peer))
             {
             case PipeInstance::AttachResult::Attached:
+                listening.erase(it);
+                record.connected.push_back(instance);
                 return;
             case PipeInstance::AttachResult::ClientGone:
-                listening.push_front(instance);
                 return;
             case PipeInstance::AttachResult::NotListening:
+                it = listening.erase(it);
                 break;
             }
         }
@@ -248,38 +302,55 @@ private:
         close(pending.socket);
     }
 
-    void Accept(const std::string& name, int listener)
+    void Accept(PipeRecord& record, const std::string& name, int listener)
     {
         for (;;)
         {
             int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (client < 0)
+            {
+                // No descriptor to take it with: the queue waits (its clients retry as busy)
+                // instead of waking this thread again at once, without end.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    record.restUntil =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(kDescriptorsOutRestMs);
                 return;
+            }
             PeerIdentity peer;
-            if (!GetPeerIdentity(client, &peer) || CountOf(mPending, peer.Uid) >= kMaxPendingPerAccount)
+            if (!GetPeerIdentity(client, &peer) || CountOf(mPending, peer.Uid) >= kMaxPendingPipeOpensPerAccount)
                 close(client);
             else
-                mPending.push_back({client, name, peer.Uid});
+                mPending.push_back({client, name, {peer.Pid, peer.Uid, peer.Gid}});
         }
     }
 
-    // The socket said what it wants, or closed.
+    // The socket said what it wants (an intent byte, for an open perhaps with the token of the
+    // client's open before it), or closed.
     void TakeIntent(const PendingSocket& pending, std::vector<std::shared_ptr<PipeInstance>>& held)
     {
-        char intent = 0;
-        ssize_t length = recv(pending.socket, &intent, 1, MSG_DONTWAIT);
+        char said[2 + kPipeTokenSize] = {};
+        ssize_t length = recv(pending.socket, said, sizeof said, MSG_DONTWAIT);
+        const char intent = said[0];
+        PipeToken token;
+        std::memcpy(&token, said + 1, kPipeTokenSize);
+        const bool spoke =
+            length == 1 || (length == 1 + static_cast<ssize_t>(kPipeTokenSize) && intent == kPipeIntentOpen);
         PeerIdentity peer;
-        if (length == 1 && (!GetPeerIdentity(pending.socket, &peer) || !IsInAccessGroup(peer)))
+        const Membership membership =
+            spoke && GetPeerIdentity(pending.socket, &peer) ? AccessGroupMembership(peer) : Membership::Outsider;
+        if (spoke && membership != Membership::Member)
         {
-            // Refused once its intent is read, so that the answer is not lost to a reset.
-            Answer(pending.socket, kPipeRefused);
+            // Answered once its intent is read, so that the answer is not lost to a reset. A
+            // membership that cannot be told now (the group file unreadable a moment) is no
+            // answer: the client is told to try again, not that it is outside.
+            Answer(pending.socket, membership == Membership::Unknown ? kPipeBusy : kPipeRefused);
             close(pending.socket);
         }
-        else if (length == 1 && intent == kPipeIntentOpen)
-            Open(pending, held);
-        else if (length == 1 && intent == kPipeIntentWait && CountOf(mWaiters, pending.account) < kMaxPendingPerAccount)
+        else if (spoke && intent == kPipeIntentOpen)
+            Open(pending, length == 1 ? nullptr : &token, held);
+        else if (spoke && intent == kPipeIntentWait && CountOf(mWaiters, pending.peer.uid) < kMaxPipeWaitersPerAccount)
             mWaiters.push_back(pending);
-        else if (length == 1 && intent == kPipeIntentWait)
+        else if (spoke && intent == kPipeIntentWait)
         {
             Answer(pending.socket, kPipeBusy);
             close(pending.socket);
@@ -297,6 +368,7 @@ private:
             // Only this thread changes the pending and waiting lists, so the sockets polled are
             // the first `pendingCount` and `waiterCount` of them afterwards too.
             size_t pendingCount, waiterCount;
+            int timeout;
             {
                 std::lock_guard<std::mutex> guard(mLock);
                 for (int socket : mClosing)
@@ -304,10 +376,20 @@ private:
                 mClosing.clear();
                 fds.assign(1, pollfd{mWake.Descriptor(), POLLIN, 0});
                 listenerNames.clear();
+                const auto now = std::chrono::steady_clock::now();
+                timeout = -1;
                 for (const auto& [name, record] : mRecords)
                 {
-                    fds.push_back({record.listenSocket, POLLIN, 0});
+                    // A resting listener is left out of the poll (its descriptor -1) until its
+                    // rest is over.
+                    bool resting = record.restUntil > now;
+                    fds.push_back({resting ? -1 : record.listenSocket, POLLIN, 0});
                     listenerNames.push_back(name);
+                    if (resting)
+                    {
+                        auto left = std::chrono::ceil<std::chrono::milliseconds>(record.restUntil - now).count();
+                        timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+                    }
                 }
                 for (const auto& pending : mPending)
                     fds.push_back({pending.socket, POLLIN, 0});
@@ -316,7 +398,7 @@ private:
                 pendingCount = mPending.size();
                 waiterCount = mWaiters.size();
             }
-            if (poll(fds.data(), fds.size(), -1) < 0)
+            if (poll(fds.data(), fds.size(), timeout) < 0)
                 continue;
             std::vector<std::shared_ptr<PipeInstance>> held; // let go after the lock below
             std::lock_guard<std::mutex> guard(mLock);
@@ -340,7 +422,7 @@ private:
             {
                 auto found = mRecords.find(listenerNames[i]);
                 if (polled[i].revents && found != mRecords.end() && found->second.listenSocket == polled[i].fd)
-                    Accept(listenerNames[i], polled[i].fd);
+                    Accept(found->second, listenerNames[i], polled[i].fd);
             }
             for (const auto& pending : spoke)
                 TakeIntent(pending, held);
@@ -378,5 +460,10 @@ void RemovePipeInstance(const std::string& socketName)
 void ListenOnPipeInstance(const std::shared_ptr<PipeInstance>& instance)
 {
     TheAcceptor().Listen(instance);
+}
+
+void WakePipeAcceptor()
+{
+    TheAcceptor().Wake();
 }
 }

@@ -21,4 +21,6 @@ void RemovePipeInstance(const std::string& socketName);
 // The instance listens (again): the next open of its name may be handed to it, and clients
 // waiting for the name are told.
 void ListenOnPipeInstance(const std::shared_ptr<PipeInstance>& instance);
+// A connection ended: the acceptor looks at its waiters again. Takes no lock.
+void WakePipeAcceptor();
 }

@@ -13,6 +13,7 @@
 #include "Platform/Core/WinError.h"
 
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +22,17 @@ namespace Platform
 {
 namespace
 {
+// The token the last open of this thread was answered with, and the server process that gave
+// it: the thread's next open of a pipe of that server sends it, so that a server that pairs
+// that pipe with the one opened before knows this client from another (a client opens its
+// pipes one after another on one thread).
+struct LastOpen
+{
+    pid_t server = 0;
+    PipeToken token = 0;
+};
+thread_local LastOpen tLastOpen;
+
 // Connects to the name's socket, checks who serves it, says what is wanted and waits for the
 // answer (at most `limitMs`): ERROR_SUCCESS with *connected set, else the error to report.
 DWORD Handshake(const std::string& socketName, PipeHandshake intent, DWORD limitMs, int* connected)
@@ -55,8 +67,16 @@ DWORD Handshake(const std::string& socketName, PipeHandshake intent, DWORD limit
     {
         // A server that refuses this client answers before the intent arrives and closes: its
         // answer is read all the same.
-        char byte = intent;
-        send(fd, &byte, 1, MSG_NOSIGNAL);
+        char said[1 + kPipeTokenSize] = {intent};
+        size_t saying = 1;
+        if (intent == kPipeIntentOpen && tLastOpen.server == server.Pid && server.Pid != 0)
+        {
+            std::memcpy(said + 1, &tLastOpen.token, kPipeTokenSize);
+            saying += kPipeTokenSize;
+        }
+        send(fd, said, saying, MSG_NOSIGNAL);
+        char answer[1 + kPipeTokenSize] = {};
+        char& byte = answer[0];
         WaitDeadline deadline(limitMs);
         ssize_t answered;
         for (;;)
@@ -66,7 +86,7 @@ DWORD Handshake(const std::string& socketName, PipeHandshake intent, DWORD limit
             if (fds[0].revents)
             {
                 // A reset is reported once, before what the server sent before closing.
-                answered = recv(fd, &byte, 1, MSG_DONTWAIT);
+                answered = recv(fd, answer, sizeof answer, MSG_DONTWAIT);
                 if (answered >= 0 || (errno != EAGAIN && errno != ECONNRESET))
                     break;
             }
@@ -76,8 +96,15 @@ DWORD Handshake(const std::string& socketName, PipeHandshake intent, DWORD limit
                 break;
             }
         }
-        if (answered == 1 && byte == kPipeAccepted)
+        if (answered >= 1 && byte == kPipeAccepted)
+        {
             error = ERROR_SUCCESS;
+            if (intent == kPipeIntentOpen && answered == static_cast<ssize_t>(sizeof answer))
+            {
+                tLastOpen.server = server.Pid;
+                std::memcpy(&tLastOpen.token, answer + 1, kPipeTokenSize);
+            }
+        }
         else if (answered == 1 && byte == kPipeRefused)
             error = ERROR_ACCESS_DENIED;
         else if (answered == -2 && intent == kPipeIntentWait)

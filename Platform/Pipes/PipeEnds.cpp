@@ -7,14 +7,31 @@
 
 #include "Platform/Core/WaitDeadline.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace Platform
 {
+namespace
+{
+// A token no other connection of the process was given: random, and never repeated even when
+// the kernel has no randomness to give.
+PipeToken NewToken()
+{
+    static std::atomic<PipeToken> counter{0};
+    PipeToken token = 0;
+    if (getrandom(&token, sizeof token, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof token))
+        token = 0;
+    return token ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+}
+}
+
 BOOL PipeEnd::Read(void* buffer, DWORD size, DWORD* read)
 {
     auto connection = Connection();
@@ -60,9 +77,9 @@ PipeClientEnd::PipeClientEnd(std::shared_ptr<PipeConnection> connection)
 {
 }
 
-PipeInstance::PipeInstance(const std::string& socketName, DWORD mode)
+PipeInstance::PipeInstance(const std::string& socketName, DWORD mode, std::optional<PipePairing> pairing)
     : PipeEnd(mode & (PIPE_READMODE_MESSAGE | PIPE_NOWAIT)), mSocketName(socketName),
-      mLeftListening(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+      mLeftListening(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), mPairing(pairing)
 {
 }
 
@@ -125,22 +142,49 @@ bool PipeInstance::IsListening()
     return mState == State::Listening;
 }
 
-PipeInstance::AttachResult PipeInstance::Attach(int socket)
+PipeInstance::AttachResult PipeInstance::Attach(int socket, const PipePeer& peer)
 {
     std::lock_guard<std::mutex> guard(mLock);
     if (mState != State::Listening)
         return AttachResult::NotListening;
-    char accepted = kPipeAccepted;
-    if (send(socket, &accepted, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+    PipeToken token = NewToken();
+    char answer[1 + kPipeTokenSize] = {kPipeAccepted};
+    std::memcpy(answer + 1, &token, kPipeTokenSize);
+    if (send(socket, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof answer))
     {
         close(socket);
         return AttachResult::ClientGone;
     }
     mConnection = std::make_shared<PipeConnection>(socket);
+    mClient = {peer, token};
     mState = State::Connected;
     mConnected.notify_all();
     SignalLeftListening();
     return AttachResult::Attached;
+}
+
+bool PipeInstance::AdmitsOpen(const PipePeer& peer, const PipeToken* token)
+{
+    return !mPairing || (peer == mPairing->peer && token && *token == mPairing->token);
+}
+
+bool PipeInstance::AdmitsWaiter(const PipePeer& peer)
+{
+    return !mPairing || peer == mPairing->peer;
+}
+
+std::optional<PipePairing> PipeInstance::ClientPairing()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mState == State::Connected ? std::optional<PipePairing>(mClient) : std::nullopt;
+}
+
+std::optional<uid_t> PipeInstance::ClientAccount()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mState != State::Connected || mConnection->PeerClosed())
+        return std::nullopt;
+    return mClient.peer.uid;
 }
 
 BOOL PipeInstance::Connect()
@@ -190,7 +234,11 @@ BOOL PipeInstance::Disconnect()
         SignalLeftListening();
     }
     if (connection)
+    {
         connection->Shutdown();
+        // A client's connection ended: its account's waiters may be told again.
+        WakePipeAcceptor();
+    }
     return TRUE;
 }
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Core/WallClock.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Text/TextConversion.h"
 
@@ -97,15 +98,7 @@ std::string OneLine(const std::string& text)
 
 std::string UtcNow()
 {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[64];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(milliseconds));
-    return text;
+    return Platform::EventLogStamp(std::chrono::floor<std::chrono::milliseconds>(Platform::WallClockNow()));
 }
 
 // Takes the log's lock, waiting a moment at most: entries of the system's writers take turns on
@@ -190,6 +183,21 @@ namespace Platform
 std::string EventLogFile()
 {
     return MachineRoot() + "/log/events.log";
+}
+
+std::string EventLogStamp(std::chrono::sys_time<std::chrono::milliseconds> time)
+{
+    using namespace std::chrono;
+    // Floored, not truncated toward 1970: before it, a time lies past the second below it.
+    const sys_seconds whole = floor<seconds>(time);
+    const auto milliseconds = (time - whole).count();
+    const std::time_t since1970 = whole.time_since_epoch().count();
+    std::tm parts{};
+    gmtime_r(&since1970, &parts);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(milliseconds));
+    return text;
 }
 
 size_t EventTextLength(const WCHAR* text, size_t length, size_t limit)

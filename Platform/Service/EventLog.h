@@ -6,6 +6,7 @@
 // "\r" or "\\", so that every entry stays one line. Any thread.
 #include "Platform/Core/Handles.h"
 
+#include <chrono>
 #include <string>
 
 constexpr WORD EVENTLOG_SUCCESS = 0x0000;
@@ -32,6 +33,9 @@ namespace Platform
 {
 // The log file's path: <root>/log/events.log.
 std::string EventLogFile();
+// An entry's time as the log writes it, "1969-12-31T23:00:03.560Z": the same form on every
+// date the wall clock can give, before 1970 and past 2038 too.
+std::string EventLogStamp(std::chrono::sys_time<std::chrono::milliseconds> time);
 
 // The longest text one entry of the system's programs holds, in UTF-16 units.
 constexpr size_t kEventTextLimit = 255;

@@ -138,11 +138,11 @@ NTSTATUS AudioDevice::SelectClockSource(LONG source)
     return status;
 }
 
+// On the interrupt time, as every wait of the driver: a wall clock set back while the start
+// settles would put the notification off by as long as the step.
 void AudioDevice::StampStartTime()
 {
-    LARGE_INTEGER now;
-    KeQuerySystemTime(&now);
-    __atomic_store_n(&mStartTime, now.QuadPart, __ATOMIC_RELEASE);
+    __atomic_store_n(&mStartTime, static_cast<LONGLONG>(KeQueryInterruptTime()), __ATOMIC_RELEASE);
 }
 
 bool AudioDevice::IsRateSupported(ULONG rate)
@@ -224,9 +224,8 @@ void AudioDevice::StartupNotification(PDEVICE_OBJECT, PVOID context)
     bool stopped = false;
     for (;;)
     {
-        LARGE_INTEGER now;
-        KeQuerySystemTime(&now);
-        LONGLONG left = __atomic_load_n(&device->mStartTime, __ATOMIC_ACQUIRE) + kStartupSettleTime - now.QuadPart;
+        LONGLONG left = __atomic_load_n(&device->mStartTime, __ATOMIC_ACQUIRE) + kStartupSettleTime -
+                        static_cast<LONGLONG>(KeQueryInterruptTime());
         if (left <= 0)
             break;
         LARGE_INTEGER timeout;

@@ -49,7 +49,7 @@ private:
     static void StartupNotification(PDEVICE_OBJECT, PVOID context);
 
     UsbControl mControl;
-    volatile LONGLONG mStartTime = 0; // system time of the start or of the last rate question
+    volatile LONGLONG mStartTime = 0; // interrupt time of the start or of the last rate question
     UCHAR mAllRates = 0;
     KEVENT mStopped; // set while stopped: ends the start-up notification's wait
 };

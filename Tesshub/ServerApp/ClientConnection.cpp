@@ -24,6 +24,10 @@ namespace
 // mistaken for another client's.
 std::atomic<int64_t> gNextClientId{1};
 
+// The records of one answer item beside its value's and index's payloads: the item list's,
+// the id's and those two's headers.
+constexpr uint64_t kAnswerItemBytes = 4 * 12 + 4;
+
 ParamValue Item(int32_t id, const Variant& index, const Variant& value)
 {
     ParamValue item;
@@ -139,13 +143,7 @@ void LClientConnection::Stop()
     }
     // Let go of outside the lock: a running push may queue again on its way out.
     pool = nullptr;
-    {
-        VX::CAutoLock guard(&mQueueLock);
-        mNotificationsEnded = true;
-        mQueue.clear();
-        mQueuedBytes = 0;
-    }
-    mQueued.Set();
+    CloseNotifications();
     End();
     mWorker.Wait(VX::Thread::kJoinLimitMs);
     mWriter.Wait(VX::Thread::kJoinLimitMs);
@@ -192,6 +190,20 @@ void LClientConnection::ServeRequests()
     }
     FlushFileBuffers(mRequestPipe.Get());
     DisconnectNamedPipe(mRequestPipe.Get());
+    // The connection is over: its client is not left reading N until the next purge.
+    CloseNotifications();
+}
+
+void LClientConnection::CloseNotifications()
+{
+    {
+        VX::CAutoLock guard(&mQueueLock);
+        mNotificationsEnded = true;
+        mQueue.clear();
+        mQueuedBytes = 0;
+    }
+    mQueued.Set();
+    DisconnectNamedPipe(mNotificationPipe.Get());
 }
 
 void LClientConnection::WriteNotifications()
@@ -310,29 +322,38 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const VX::V
                 descriptor.index = index;
                 // A refused value is not answered: the client gets the device's own value with
                 // its next push.
-                if (mEngine->SetParamValue(descriptor, value) < 0)
-                    Subscribe(id, index);
+                if (mEngine->SetParamValue(descriptor, value) < 0 && !Subscribe(id, index))
+                    return E_FAIL;
             }
         }
         return S_OK;
     case PipeMessageRequest:
+    {
+        bool kept = true;
         if (code == RangesCommand)
             ForEachRangeId(record, [this](int32_t id) { Subscribe(id, Variant()); });
         else if (code == DescriptorsCommand)
-            ForEachDescriptor(record, [this](int32_t id, const Variant& index) { Subscribe(id, index); });
+            ForEachDescriptor(record, [&](int32_t id, const Variant& index) { kept = kept && Subscribe(id, index); });
         else
-            Subscribe(code, index);
+            kept = Subscribe(code, index);
         QueuePush();
-        return S_OK;
+        return kept ? S_OK : E_FAIL;
+    }
     case PipeMessageGet:
     {
         VX::Array<ParamValue> values;
+        // The answer's records as they grow: one past the largest message no client could
+        // read, so the values are not gathered beyond it.
+        uint64_t answerBytes = kPipeMessageHeaderSize;
         auto get = [&](int32_t id, const Variant& index) {
+            if (answerBytes > kMaxPipeMessageLength)
+                return;
             ParamDescriptor descriptor;
             descriptor.id = id;
             descriptor.index = index;
             Variant value;
             mEngine->GetParamValue(descriptor, value);
+            answerBytes += kAnswerItemBytes + value.GetSize() + index.GetSize();
             values.Add(Item(id, index, value));
         };
         Variant value;
@@ -354,27 +375,36 @@ HRESULT LClientConnection::HandleRecord(uint32_t kind, int32_t code, const VX::V
         }
         else
             get(code, index);
-        return WriteValuesReply(values, answer) < 0 ? E_FAIL : S_OK;
+        // An answer longer than a message may be is not written: the request ends the
+        // connection, as a malformed one does.
+        if (answerBytes > kMaxPipeMessageLength || WriteValuesReply(values, answer) < 0 ||
+            answer->GetLength() > kMaxPipeMessageLength)
+            return E_FAIL;
+        return S_OK;
     }
     default:
         return E_FAIL;
     }
 }
 
-void LClientConnection::Subscribe(int32_t id, const Variant& index)
+bool LClientConnection::Subscribe(int32_t id, const Variant& index)
 {
     ParamDescriptor key;
     key.id = id;
     key.index = index;
     if (NamesNoParam(key))
-        return;
+        return true;
     VX::CAutoLock guard(&mSubscriptionLock);
-    auto [subscription, added] = mSubscriptions.try_emplace(key, mNextArrival);
-    if (!added)
-        return;
+    if (mSubscriptions.count(key))
+        return true;
+    if (mSubscribedIndexBytes + index.GetSize() > kMaxSubscribedIndexBytes)
+        return false;
+    auto subscription = mSubscriptions.emplace(key, mNextArrival).first;
     mArrivals.emplace(mNextArrival++, subscription);
+    mSubscribedIndexBytes += index.GetSize();
     if (mSubscriptions.size() > kMaxSubscriptions)
         Unsubscribe(mArrivals.begin()->second->first);
+    return true;
 }
 
 void LClientConnection::Unsubscribe(const ParamDescriptor& subscription)
@@ -382,6 +412,7 @@ void LClientConnection::Unsubscribe(const ParamDescriptor& subscription)
     auto found = mSubscriptions.find(subscription);
     if (found == mSubscriptions.end())
         return;
+    mSubscribedIndexBytes -= found->first.index.GetSize();
     mArrivals.erase(found->second);
     mSubscriptions.erase(found);
 }

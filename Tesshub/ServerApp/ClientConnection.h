@@ -15,12 +15,16 @@
 // single id -4 (the outcome of any client's claim) has been queued. A push found inactive
 // parks and is queued again on activation.
 //
-// Subscriptions are bounded too: past kMaxSubscriptions, the oldest are dropped.
+// Subscriptions are bounded too: past kMaxSubscriptions, the oldest are dropped; their indexes
+// hold at most kMaxSubscribedIndexBytes (RequestIndexes.h), and a request that would hold more
+// ends the connection.
 //
 // A request that fails inside the engine (an exception), a malformed message (an index past
-// the bounds of RequestIndexes.h among them), a pipe that fails, or a notification the client
+// the bounds of RequestIndexes.h among them), a Get whose answer would be longer than the
+// largest message (kMaxPipeMessageLength, which no client reads), a pipe that fails, or a notification the client
 // does not take in time ends this connection only: S and N are disconnected, the worker ends,
-// and the manager drops the connection at its next purge.
+// and the manager drops the connection at its next purge. So does the client closing S: its N
+// is closed at once.
 //
 // Locks: the queue lock and the subscription lock are innermost; the pool lock is taken
 // alone. Nothing holds a lock while it waits for the client.
@@ -85,7 +89,8 @@ private:
     // to end the connection.
     HRESULT HandleMessage(const VX::RCPtr<VX::LIBuffer>& request, VX::RCPtr<VX::LIBuffer>& answer);
     HRESULT HandleRecord(uint32_t kind, int32_t code, const VX::VariantView& record, VX::RCPtr<VX::LIBuffer>& answer);
-    void Subscribe(int32_t id, const VX::Variant& index);
+    // False when the subscription would take the indexes held past their bound.
+    bool Subscribe(int32_t id, const VX::Variant& index);
     void Unsubscribe(const VX::ParamDescriptor& subscription) VX_REQUIRES(mSubscriptionLock);
     void QueuePush();
     void PushSubscribedValues();
@@ -94,6 +99,8 @@ private:
     void WriteAtOnce(const VX::RCPtr<VX::LIBuffer>& message);
     // N failed: nothing more is queued or written, and the connection ends.
     void EndNotifications();
+    // Nothing more is queued or written on N, what waits is dropped, and N is closed.
+    void CloseNotifications();
     // Ends the connection from any thread: the worker's next read and the writer's next write
     // fail.
     void End();
@@ -125,4 +132,5 @@ private:
     Subscriptions mSubscriptions VX_GUARDED_BY(mSubscriptionLock);
     std::map<uint64_t, Subscriptions::iterator> mArrivals VX_GUARDED_BY(mSubscriptionLock);
     uint64_t mNextArrival VX_GUARDED_BY(mSubscriptionLock) = 0;
+    uint64_t mSubscribedIndexBytes VX_GUARDED_BY(mSubscriptionLock) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceCommunication.h"
 #include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/WaitClock.h"
 #include "Platform/Core/Waits.h"
 #include "Platform/Core/WinError.h"
@@ -9,6 +10,7 @@
 #include "ZIZizuzorir/ObjectBase/Wrapper.h"
 
 #include <algorithm>
+#include <string>
 
 using VX::ParamValue;
 using VX::RCPtr;
@@ -34,6 +36,14 @@ HANDLE CreatePipeInstance(const VX::StringW& name, DWORD readMode)
     return CreateNamedPipeW(name.GetString(), PIPE_ACCESS_DUPLEX | WRITE_DAC,
                             PIPE_TYPE_MESSAGE | readMode | PIPE_NOWAIT, PIPE_UNLIMITED_INSTANCES, kPipeWritePieceSize,
                             kPipeWritePieceSize, 0, nullptr);
+}
+
+// N for the client of S: only that client may open it.
+HANDLE CreateNotificationInstance(const VX::StringW& name, HANDLE request)
+{
+    return Platform::CreatePairedPipeInstance(request, name.GetString(), PIPE_ACCESS_DUPLEX | WRITE_DAC,
+                                              PIPE_TYPE_MESSAGE | PIPE_READMODE_BYTE | PIPE_NOWAIT,
+                                              PIPE_UNLIMITED_INSTANCES);
 }
 }
 
@@ -81,6 +91,7 @@ int32_t LConnectionManager::Run()
     }
     mWaited = 0;
     Listen();
+    mOpenings.clear();
     VX::CAutoLock guard(&mLock);
     for (uint32_t i = mClients.GetCount(); i-- > 0;)
     {
@@ -132,16 +143,29 @@ void LConnectionManager::Listen()
     {
         VX::OwnedHandle request(CreatePipeInstance(requestName, PIPE_READMODE_MESSAGE));
         if (!request)
-            return;
-        // Wait for a client on S, asleep on the pipe, checking the lifetime once a second.
+        {
+            // No instance can be made now (every one the name may have is taken, or the process
+            // has no descriptor to spare): the clients are served on, and a new instance is
+            // tried after a pause, for as long as the lifetime allows.
+            if (PauseBeforeRetry("request"))
+                return;
+            continue;
+        }
+        mRetrying = false;
+        // Wait for a client on S, asleep on the pipe, checking the lifetime once a second, and
+        // every poll while clients are still opening their N.
         bool connected;
         for (;;)
         {
+            ServeOpenings();
             connected = IsClientConnected(request.Get());
             if (connected)
                 break;
             DWORD error = GetLastError();
-            bool stop;
+            // A client that is still opening keeps the server: the lifetime is looked at once
+            // none is.
+            bool stop = false;
+            if (mOpenings.empty())
             {
                 VX::CAutoLock guard(&mLock);
                 stop = CheckLifetime();
@@ -158,7 +182,7 @@ void LConnectionManager::Listen()
             // goes on past it while the device keeps the server).
             DWORD wait =
                 mWaited < kLifetimeMs ? std::min<DWORD>(kLifetimeCheckMs, kLifetimeMs - mWaited + 1) : kLifetimeCheckMs;
-            Platform::WaitForPipeClient(request.Get(), wait);
+            Platform::WaitForPipeClient(request.Get(), mOpenings.empty() ? wait : kPollMs);
             mWaited += static_cast<DWORD>(Platform::WaitClockMilliseconds() - before);
         }
         if (!connected)
@@ -166,25 +190,76 @@ void LConnectionManager::Listen()
             mWaited = 0;
             continue;
         }
+        // A client that cannot be served (no N can be made for it now) is let go: its S closes
+        // and it tries again; the server goes on.
         DWORD mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
         if (!SetNamedPipeHandleState(request.Get(), &mode, nullptr, nullptr))
-            return;
-        VX::OwnedHandle notification(CreatePipeInstance(notificationName, PIPE_READMODE_BYTE));
-        if (!notification)
-            return;
-        // The same client opens N next; no lifetime check runs meanwhile.
-        bool accepted = false;
-        for (int failedPolls = 0;;)
         {
-            accepted = IsClientConnected(notification.Get());
-            if (accepted || GetLastError() != ERROR_PIPE_LISTENING || ++failedPolls > kMaxNotificationPolls)
-                break;
-            Sleep(kPollMs);
+            mWaited = 0;
+            continue;
         }
-        if (accepted)
-            Accept(std::move(request), std::move(notification));
+        // N goes to the client that opened S and to no one else: the same process, with the
+        // token its open of S was given. Anyone else's open of N is answered busy.
+        VX::OwnedHandle notification(CreateNotificationInstance(notificationName, request.Get()));
+        if (!notification)
+        {
+            mWaited = 0;
+            // A client gone already is let go; an instance that cannot be made is tried again.
+            if (GetLastError() != ERROR_PIPE_NOT_CONNECTED && PauseBeforeRetry("notification"))
+                return;
+            continue;
+        }
+        // The same client opens N next; the next client need not wait for it meanwhile.
+        int64_t dropAt = Platform::WaitClockMilliseconds() + int64_t{kMaxNotificationPolls + 1} * kPollMs;
+        mOpenings.push_back({std::move(request), std::move(notification), dropAt});
         mWaited = 0;
     }
+}
+
+void LConnectionManager::ServeOpenings()
+{
+    const int64_t now = Platform::WaitClockMilliseconds();
+    for (auto opening = mOpenings.begin(); opening != mOpenings.end();)
+    {
+        if (IsClientConnected(opening->notification.Get()))
+        {
+            Accept(std::move(opening->request), std::move(opening->notification));
+            opening = mOpenings.erase(opening);
+            continue;
+        }
+        // One that did not open N in time, or closed S meanwhile, is let go (both pipes close).
+        bool listening = GetLastError() == ERROR_PIPE_LISTENING;
+        bool left = !ConnectNamedPipe(opening->request.Get(), nullptr) && GetLastError() == ERROR_NO_DATA;
+        if (!listening || left || now >= opening->dropAt)
+            opening = mOpenings.erase(opening);
+        else
+            ++opening;
+    }
+}
+
+bool LConnectionManager::PauseBeforeRetry(const char* pipe)
+{
+    if (!mRetrying)
+    {
+        mRetrying = true;
+        OutputDebugStringA(("Tesshub: no " + std::string(pipe) + " pipe instance can be made now (error " +
+                            std::to_string(GetLastError()) + "): the clients are served on, and it is tried again\n")
+                               .c_str());
+    }
+    ServeOpenings();
+    if (mOpenings.empty())
+    {
+        VX::CAutoLock guard(&mLock);
+        if (CheckLifetime())
+        {
+            mWaited = 0;
+            return true;
+        }
+    }
+    int64_t before = Platform::WaitClockMilliseconds();
+    Sleep(kPollMs);
+    mWaited += static_cast<DWORD>(Platform::WaitClockMilliseconds() - before);
+    return false;
 }
 
 void LConnectionManager::Accept(VX::OwnedHandle requestPipe, VX::OwnedHandle notificationPipe)

@@ -6,16 +6,29 @@
 // client its message to queue; the client's own writer sends it, so a client that reads
 // slowly delays nobody else.
 //
+// A client is served once it has opened S and then its N; while it opens N, the listener takes
+// the next client's S: a client slow to open N (at most 101 polls, about 5 s, then it is let go)
+// holds up nobody else.
+//
 // Lifetime: the listener polls S every 50 ms. It ends when no client came within 5 s of the
 // current S instance, or once the last client has gone, unless the device instance is
-// attached, in which case the server stays (and dead clients are still dropped).
+// attached, in which case the server stays (and dead clients are still dropped). A pipe
+// instance that cannot be made ends nothing: the listener tries again while the lifetime
+// allows.
+//
+// A client is S and the N that the same client opens next (Platform::CreatePairedPipeInstance):
+// no other client can take the N meant for it. How many connections one account may hold is
+// bounded by the pipes (Platform/Pipes/PipeLimits.h).
 #include "Tesshub/ServerApp/ClientConnection.h"
 #include "Tesshub/ServerApp/ConnectedDevice.h"
 #include "ZIZizuzorir/System/Mutex.h"
+#include "ZIZizuzorir/System/OwnedHandle.h"
 #include "ZIZizuzorir/System/ThreadPool.h"
 #include "ZIZizuzorir/Utilities/Storage/LBufferT.h"
 #include "ZIZizuzorir/Utilities/Storage/RCPtrArray.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
+
+#include <vector>
 
 class LConnectionManager : public IDeviceNotificationReceiver, public VX::LThreadWorker
 {
@@ -24,7 +37,7 @@ public:
     // While no client comes, the lifetime is checked this often (and whenever one comes).
     static constexpr DWORD kLifetimeCheckMs = 1000;
     static constexpr DWORD kLifetimeMs = 5000;
-    // Polls of N after which a client that opened S but not N is dropped.
+    // Polls of N (their time) after which a client that opened S but not N is dropped.
     static constexpr int kMaxNotificationPolls = 100;
     // Merged change lists after which a burst is sent even while more are waiting.
     static constexpr uint32_t kMaxMergedLists = 200;
@@ -57,6 +70,21 @@ private:
     void Listen();
     // Under the manager lock: whether the listener stops now (kept in mStop).
     bool CheckLifetime() VX_REQUIRES(mLock);
+    // An instance of the `pipe` ("request", "notification") could not be made: whether the
+    // lifetime ends now; else after a poll's pause (counted as waited), the listener tries
+    // again. The first of a run of failures is told on the debug output.
+    bool PauseBeforeRetry(const char* pipe);
+    // Accepts the clients whose N has come; lets go of those that closed S or did not open N
+    // in time.
+    void ServeOpenings();
+
+    // A client that has opened S, until it opens its N.
+    struct Opening
+    {
+        VX::OwnedHandle request;
+        VX::OwnedHandle notification;
+        int64_t dropAt; // on the wait clock
+    };
     void DistributeParamValues(const VX::Array<VX::ParamValue>& changes);
     void MergePendingChange(const VX::ParamValue& change) VX_REQUIRES(mLock);
 
@@ -64,7 +92,9 @@ private:
     VX::Mutex mLock;
     bool mHadClient VX_GUARDED_BY(mLock) = false;
     bool mStop VX_GUARDED_BY(mLock) = false;
-    DWORD mWaited = 0; // listener thread only
+    DWORD mWaited = 0;              // listener thread only
+    bool mRetrying = false;         // listener thread only: the last pipe instance could not be made
+    std::vector<Opening> mOpenings; // listener thread only
     VX::RCPtrArray<LClientConnection> mClients VX_GUARDED_BY(mLock);
     VX::RCPtr<LConnectedDevice> mEngine VX_GUARDED_BY(mLock);
     VX::Mutex mPoolLock; // the pool's handle, shared with the engine's threads

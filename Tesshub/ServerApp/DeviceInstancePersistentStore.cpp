@@ -280,6 +280,16 @@ int32_t LDeviceInstancePersistentStore::OnDriverNotification(int32_t driverParam
     return S_OK;
 }
 
+void LDeviceInstancePersistentStore::ReadExclusively(const std::function<void()>& readAndReport)
+{
+    VX::CAutoLock guard(&mNotificationLock);
+    DeviceCommunicationReceiver* receiver = GetReceiver();
+    if (receiver && IsActive())
+        receiver->ReceiveExclusively(readAndReport);
+    else
+        readAndReport();
+}
+
 int32_t LDeviceInstancePersistentStore::GetParamValue(const VX::ParamDescriptor& descriptor, Variant& value)
 {
     int32_t driverParam = DeviceParamToDriverParam(descriptor.id);

@@ -88,6 +88,9 @@ private:
     // A device value reported up as its device parameter; -4 the device answered (-2 true),
     // -3 it went away (-2 false). E_FAIL without a receiver or for an unknown id.
     int32_t OnDriverNotification(int32_t driverParamId, const void* data, uint32_t size) override;
+    // A poll's reads and reports, under the notification lock and the receiver's exclusion (the
+    // module tree's root lock, which clients' writes hold).
+    void ReadExclusively(const std::function<void()>& readAndReport) override;
     // Opens (true) or releases (false) the device.
     void SetAttached(bool attached) VX_REQUIRES(mAttachedLock);
     // The watch fired: re-arms it and follows the Attached value.

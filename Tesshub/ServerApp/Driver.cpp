@@ -4,6 +4,7 @@
 #include "Platform/Core/Handles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -216,6 +217,13 @@ int32_t LDriver::Poll()
     if (!mReceiver)
         return S_OK;
     VX::CAutoLock guard(&mLock);
+    int32_t result = S_OK;
+    mReceiver->ReadExclusively([&] { result = PollAll(); });
+    return result;
+}
+
+int32_t LDriver::PollAll()
+{
     BufferSizeLimitsData limits{};
     if (GetProperty(Row(DriverBufferSizeLimits), &limits, sizeof limits))
     {
@@ -288,26 +296,19 @@ int32_t LDriver::PollClockSources()
     return result;
 }
 
-bool LDriver::ReadSampleRateList(std::vector<double>& list)
+bool LDriver::ReadSampleRateList(SampleRateInfoData& info, std::vector<double>& list)
 {
-    SampleRateInfoData info;
-    {
-        VX::CAutoLock cache(&mCacheLock);
-        info = mSampleRateInfo;
-    }
     list = {static_cast<double>(info.CurrentIndex), static_cast<double>(static_cast<int32_t>(info.SoleIndex))};
     for (uint32_t i = 0; i < info.RateCount; ++i)
     {
         SampleRateItemData item{};
         if (!GetItem(Dev::Guid, Dev::SampleRateItem, i, &item, sizeof item))
             return false;
-        Exchange(mSampleRateItem, item);
         if (item.LayoutId != info.LayoutId)
         {
             // Another layout came in meanwhile: start over from its info.
             if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
                 return true;
-            Exchange(mSampleRateInfo, info);
             list = {static_cast<double>(info.CurrentIndex), static_cast<double>(static_cast<int32_t>(info.SoleIndex))};
             i = static_cast<uint32_t>(-1);
             continue;
@@ -325,7 +326,8 @@ int32_t LDriver::PollSampleRates()
     if (!Exchange(mSampleRateInfo, info))
         return S_FALSE;
     std::vector<double> list;
-    bool complete = ReadSampleRateList(list);
+    bool complete = ReadSampleRateList(info, list);
+    Exchange(mSampleRateInfo, info);
     Report(DriverSampleRateList, list.data(), static_cast<uint32_t>(list.size() * sizeof(double)));
     return complete ? S_OK : E_FAIL;
 }
@@ -402,7 +404,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         uint32_t word = 0;
         if (!GetProperty(row, &word, sizeof word))
             return false;
-        Exchange(WordCache(row), word);
         double hz = word;
         return row.encoding == DeviceValueEncoding::Rate ? give(&hz, sizeof hz) : give(&word, sizeof word);
     }
@@ -411,9 +412,8 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         SampleRateInfoData info{};
         if (!GetProperty(Dev::Guid, Dev::SampleRateInfo, &info, sizeof info))
             return false;
-        Exchange(mSampleRateInfo, info);
         std::vector<double> list;
-        if (!ReadSampleRateList(list) || list.size() < 3 || list.size() * sizeof(double) > size)
+        if (!ReadSampleRateList(info, list) || list.size() < 3 || list.size() * sizeof(double) > size)
             return false;
         return give(list.data(), static_cast<uint32_t>(list.size() * sizeof(double)));
     }
@@ -422,7 +422,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         BufferSizeLimitsData limits{};
         if (!GetProperty(row, &limits, sizeof limits))
             return false;
-        Exchange(mBufferSizeLimits, limits);
         uint32_t given[3] = {limits.Minimum, limits.Maximum, limits.Granularity};
         return give(given, sizeof given);
     }
@@ -434,7 +433,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         ClockSourceSelectData select{};
         if (!GetProperty(Dev::Guid, Dev::ClockSourceSelect, &select, sizeof select))
             return false;
-        Exchange(mClockSourceSelect, select);
         if (row.encoding == DeviceValueEncoding::ClockSourceIndex)
             return give(&select.Selected, sizeof select.Selected);
         if (select.Count * sizeof(ClockSourceItemData) > size)
@@ -444,7 +442,6 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         {
             if (!GetItem(Dev::Guid, Dev::ClockSourceItem, i, &items[i], sizeof items[i]))
                 return false;
-            Exchange(mClockSourceItem, items[i]);
         }
         size = select.Count * sizeof(ClockSourceItemData);
         return true;
@@ -455,7 +452,8 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
         VersionInfoData version{};
         if (!GetProperty(row, &version, sizeof version))
             return false;
-        Exchange(mVersionInfo, version);
+        if (size == 0)
+            return false;
         size = std::min(size, kVersionTextLimit);
         char* text = reinterpret_cast<char*>(out);
         const auto* words =
@@ -468,6 +466,9 @@ bool LDriver::Read(const DeviceParamRow& row, uint8_t* out, uint32_t& size)
             snprintf(text, size, "%lu.%lu.%lu", static_cast<unsigned long>(words[0]),
                      static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]));
         text[size - 1] = '\0';
+        // The text and its terminator: what lies after them in the caller's buffer is not the
+        // device's (the store reads every parameter into one buffer).
+        size = static_cast<uint32_t>(std::strlen(text)) + 1;
         return true;
     }
     case DeviceValueEncoding::Block:
@@ -494,8 +495,9 @@ bool LDriver::Write(const DeviceParamRow& row, const void* data, uint32_t size)
         if (size != sizeof hz)
             return false;
         std::memcpy(&hz, data, sizeof hz);
-        // Only a rate a u32 can hold converts; NaN, infinities and negatives are refused.
-        if (!(hz >= 0.0 && hz < 4294967296.0))
+        // Only a rate a u32 holds exactly is sent: NaN, infinities, negatives and fractions of a
+        // hertz are refused, never cut to a rate nobody asked for.
+        if (!(hz >= 0.0 && hz < 4294967296.0) || hz != std::floor(hz))
             return false;
         uint32_t rate = static_cast<uint32_t>(hz);
         if (!SetProperty(row, &rate, sizeof rate))

@@ -6,10 +6,16 @@
 // properties that can change and reports each changed one to the receiver; a
 // DeviceRequestPropertySet event reports -1010. One thread per event.
 //
+// The caches hold what the receiver was last told of each property: what a poll reported and
+// what a write set. A read for a caller (GetDeviceParam) leaves them alone, so that a change it
+// sees first is still reported by the poll that follows.
+//
 // Locks: Poll and the request-event report hold the driver lock while they call the receiver,
-// so a receiver's own lock comes after the driver lock. Get/SetDeviceParam take no lock and
-// report nothing: their callers hold the module tree's root lock, which comes after the
-// receiver's.
+// so a receiver's own lock comes after the driver lock. A poll reads and reports inside the
+// receiver's ReadExclusively, which the store runs under the module tree's root lock: so no
+// client's write reaches the device between a poll's read and the tree taking it, and an
+// older read never lands after a newer write. Get/SetDeviceParam take no lock and report
+// nothing: their callers hold the root lock, which comes after the receiver's.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceParamTable.h"
 #include "Tesshub/ServerApp/KernelEvent.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
@@ -19,6 +25,7 @@
 #include "ZIZizuzorir/System/ThreadWorker.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
+#include <functional>
 #include <vector>
 
 class IDriverNotificationReceiver
@@ -26,6 +33,9 @@ class IDriverNotificationReceiver
 public:
     // A driver parameter's new value (`data` may be null for events without one).
     virtual int32_t OnDriverNotification(int32_t driverParamId, const void* data, uint32_t size) = 0;
+    // Runs a poll's reads and reports so that what it reports is taken in the order of its
+    // reads, before any write that comes after them; as it is by default.
+    virtual void ReadExclusively(const std::function<void()>& readAndReport) { readAndReport(); }
 
 protected:
     ~IDriverNotificationReceiver() = default;
@@ -58,8 +68,9 @@ public:
     // Reports clock status, status flag and streaming active as 0: the device went away.
     virtual void PostZeroStatus();
 
-    // Re-reads what can change and reports what did: 1 the last read was unchanged, 0 it
-    // reported a change, E_FAIL it failed; 0 without a receiver.
+    // Re-reads what can change and reports what did, inside the receiver's ReadExclusively: 1
+    // the last read was unchanged, 0 it reported a change, E_FAIL it failed; 0 without a
+    // receiver.
     int32_t Poll();
     // From now on events report at once; what came while they were off runs now. Call it
     // without holding the receiver's lock (the driver lock comes first).
@@ -90,10 +101,12 @@ private:
     // The cache of a word or rate row, and of a block row.
     uint32_t& WordCache(const DeviceParamRow& row);
     std::vector<uint8_t>& BlockCache(const DeviceParamRow& row);
+    int32_t PollAll();
     int32_t PollClockSources();
     int32_t PollSampleRates();
-    // The rate list: current index, sole index, then each rate, as doubles.
-    bool ReadSampleRateList(std::vector<double>& list);
+    // The rate list of `info`'s layout: current index, sole index, then each rate, as doubles;
+    // `info` becomes the layout's that was read when another came in meanwhile.
+    bool ReadSampleRateList(SampleRateInfoData& info, std::vector<double>& list);
     int32_t QueryDeviceRequest(int32_t id, void* out, uint32_t& size);
     int32_t SendDeviceRequest(int32_t id, const void* data, uint32_t size);
     int32_t Report(int32_t id, const void* data, uint32_t size);
@@ -111,18 +124,17 @@ private:
     // Get/SetDeviceParam run on client threads beside the event threads' polls.
     VX::Mutex mCacheLock;
 
-    // The last value read or written of each property. The caches go to Exchange by
-    // reference, which takes mCacheLock itself (the analysis cannot follow a guarded field into
-    // a reference parameter). Words (and the rate in Hz) start unknown, so that the first poll
-    // reports them; one word and one block per row of the device parameter table.
+    // The last value of each property that a poll reported or a write set. The caches go to
+    // Exchange by reference, which takes mCacheLock itself (the analysis cannot follow a
+    // guarded field into a reference parameter). Words (and the rate in Hz) start unknown, so
+    // that the first poll reports them; one word and one block per row of the device
+    // parameter table.
     std::vector<uint32_t> mWords;
     std::vector<std::vector<uint8_t>> mBlocks;
     BufferSizeLimitsData mBufferSizeLimits{};
     ClockSourceSelectData mClockSourceSelect{};
     ClockSourceItemData mClockSourceItem{};
     SampleRateInfoData mSampleRateInfo{};
-    SampleRateItemData mSampleRateItem{};
-    VersionInfoData mVersionInfo{};
 
     bool mNotificationsEnabled VX_GUARDED_BY(mCacheLock) = false;
     bool mPollPending VX_GUARDED_BY(mCacheLock) = false;

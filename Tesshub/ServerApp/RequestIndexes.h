@@ -9,6 +9,9 @@
 constexpr uint32_t kMaxIndexNesting = 16;
 // The bytes of one index's data (its record's payload).
 constexpr uint32_t kMaxIndexBytes = 4096;
+// The bytes of the indexes one connection's subscriptions hold at once: a request that would
+// hold more is malformed too.
+constexpr uint32_t kMaxSubscribedIndexBytes = 64 * 1024;
 
 // Whether every index the request of `kind` and `code` carries in `record` keeps to the
 // bounds: each item's index of a Set of values, each descriptor's of a Get or Request of

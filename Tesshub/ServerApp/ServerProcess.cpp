@@ -1,6 +1,7 @@
 #include "Tesshub/ServerApp/ServerProcess.h"
 
 #include "Platform/Processes/CommandLine.h"
+#include "Platform/Processes/DescriptorLimit.h"
 #include "Platform/Core/DebugOutput.h"
 #include "Platform/Processes/Mutexes.h"
 #include "Platform/Core/WinError.h"
@@ -111,5 +112,8 @@ int ServerMain(LPCWSTR commandLine)
         OutputDebugStringA("Tesshub: usage: Tesshub DeviceID=\"DeviceID<64 hexadecimal digits>\"\n");
         return ServerExitBadArgument;
     }
+    // Each client's connection costs a score of descriptors: the server may use all it is
+    // allowed, not the 1024 a service starts with.
+    Platform::RaiseDescriptorLimit();
     return RunServer(idString);
 }

@@ -1,6 +1,7 @@
 #include "Tesswatch/Common/InstanceRecords.h"
 
 #include "Platform/Core/DebugOutput.h"
+#include "Platform/Core/WallClock.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Registry/Registry.h"
 #include "Tesslink/Common/DeviceIdString.h"
@@ -10,7 +11,6 @@
 #include "ZIZizuzorir/Utilities/Storage/StringArray.h"
 #include "ZIZizuzorir/Utilities/Storage/VariantEx.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -203,11 +203,7 @@ bool IsControlFilterPath(const VX::StringW& path)
 
 int64_t GetCurrentFileTime()
 {
-    // 1601-01-01 to 1970-01-01 in 100-nanosecond intervals.
-    constexpr int64_t kUnixEpoch = 116444736000000000;
-    auto sinceUnix =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
-    return kUnixEpoch + sinceUnix.count() / 100;
+    return Platform::WallClockFileTime();
 }
 
 Arrival RecordArrival(const VX::StringW& path)

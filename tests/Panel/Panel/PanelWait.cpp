@@ -4,6 +4,7 @@
 #include "Platform/Gui/SystemMetrics.h"
 #include "tests/support/Gui/Image.h"
 
+#include <atomic>
 #include <fstream>
 #include <sys/wait.h>
 #include <thread>
@@ -16,6 +17,23 @@ using std::chrono::milliseconds;
 
 namespace
 {
+// When the running case started, on the monotonic clock: GoogleTest stamps it on the wall clock,
+// which a step of the machine's clock moves, and the case's limit with it.
+class CaseStart : public testing::EmptyTestEventListener
+{
+public:
+    static Clock::time_point Time() { return sTime.load(); }
+
+private:
+    void OnTestStart(const testing::TestInfo&) override { sTime.store(Clock::now()); }
+    static std::atomic<Clock::time_point> sTime;
+};
+std::atomic<Clock::time_point> CaseStart::sTime{Clock::now()};
+[[maybe_unused]] const bool kCaseStartHeard = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new CaseStart);
+    return true;
+}();
+
 // Whether the program has ended, without reaping it (its exit code stays for WaitForExit).
 bool Ended(const TestSupport::ChildProcess& program)
 {
@@ -60,11 +78,9 @@ std::optional<uint64_t> TurnsOf(int pid)
 
 milliseconds CaseTimeLeft()
 {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    if (!test)
+    if (!testing::UnitTest::GetInstance()->current_test_info())
         return kCaseLimit;
-    const auto started = std::chrono::system_clock::time_point(milliseconds(test->result()->start_timestamp()));
-    const auto spent = std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now() - started);
+    const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - CaseStart::Time());
     return spent >= kCaseLimit ? milliseconds(0) : kCaseLimit - spent;
 }
 

@@ -1,7 +1,11 @@
 #include "Platform/Access/AccessGroup.h"
 #include "Platform/Core/MachineRoot.h"
+#include "Platform/Core/WaitClock.h"
 #include "Platform/Pipes/NamedPipes.h"
+#include "Platform/Pipes/PipeLimits.h"
 #include "Platform/Core/WinError.h"
+
+#include "tests/support/MemberAccount.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,5 +190,80 @@ TEST_F(NamedPipeAccess, AMembersSilentConnectionsKeepNoOneElseOut)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     CloseHandle(server);
+}
+
+// What one account holds of a pipe server is bounded: a member's opens past its bound are
+// answered busy, and its waiters are not told of the instances that listen, until one of its
+// connections ends. Root's client and another member are served meanwhile.
+TEST_F(NamedPipeAccess, AnAccountsConnectionsPastTheBoundAreAnsweredBusyUntilOneEnds)
+{
+    if (Platform::VirtualTimeInUse())
+        GTEST_SKIP() << "the member waits on the real clock, which a case before switched off here";
+    std::vector<HANDLE> instances;
+    for (size_t i = 0; i < Platform::kMaxPipeConnectionsPerAccount + 4; ++i)
+        instances.push_back(CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_NOWAIT,
+                                             PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr));
+    OpenFileModes();
+    int report[2], proceed[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(proceed), 0);
+    pid_t member = fork();
+    if (member == 0)
+    {
+        // What the member saw: its bound's opens served, the next busy and its wait not told;
+        // then, once one of them ended, told and served.
+        char seen[4] = {};
+        if (TestSupport::BecomeMember())
+        {
+            std::vector<HANDLE> opened;
+            while (opened.size() < Platform::kMaxPipeConnectionsPerAccount + 1)
+            {
+                HANDLE client = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (client == INVALID_HANDLE_VALUE)
+                    break;
+                opened.push_back(client);
+            }
+            seen[0] = opened.size() == Platform::kMaxPipeConnectionsPerAccount ? 'y' : 'n';
+            seen[1] = GetLastError() == ERROR_PIPE_BUSY ? 'y' : 'n';
+            seen[2] = !WaitNamedPipeW(kName, 200) && GetLastError() == ERROR_SEM_TIMEOUT ? 'y' : 'n';
+        }
+        char go;
+        if (write(report[1], seen, 3) != 3 || read(proceed[0], &go, 1) != 1)
+            _exit(1);
+        seen[3] = WaitNamedPipeW(kName, 30000) && CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                              OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE
+                      ? 'y'
+                      : 'n';
+        _exit(write(report[1], seen + 3, 1) == 1 ? 0 : 1);
+    }
+    char seen[4] = {};
+    ASSERT_EQ(read(report[0], seen, 3), 3);
+    EXPECT_EQ(seen[0], 'y') << "the member's opens up to its bound are served";
+    EXPECT_EQ(seen[1], 'y') << "the next one is answered busy";
+    EXPECT_EQ(seen[2], 'y') << "its waiter is not told while it holds its bound";
+
+    HANDLE root = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(root, INVALID_HANDLE_VALUE) << "root's client is served, error " << GetLastError();
+    EXPECT_EQ(TestSupport::AsMember(
+                  [] {
+                      return CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr) ==
+                                     INVALID_HANDLE_VALUE
+                                 ? 1
+                                 : 0;
+                  },
+                  1),
+              0)
+        << "another member is served";
+
+    // One of the member's connections ends: the server lets it go.
+    EXPECT_TRUE(DisconnectNamedPipe(instances[0]));
+    ASSERT_EQ(write(proceed[1], "g", 1), 1);
+    ASSERT_EQ(read(report[0], seen + 3, 1), 1);
+    EXPECT_EQ(seen[3], 'y') << "told, and served, once one of its connections ended";
+    waitpid(member, nullptr, 0);
+    if (root != INVALID_HANDLE_VALUE)
+        CloseHandle(root);
+    for (HANDLE instance : instances)
+        CloseHandle(instance);
 }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -205,6 +206,70 @@ TEST(NamedPipes, InstancesPairWithTheirOwnClients)
     EXPECT_EQ(Read(a).text, "to a");
     EXPECT_EQ(Read(b).text, "to b");
     for (HANDLE handle : {clientA, clientB, a, b})
+        CloseHandle(handle);
+}
+
+// Whether an open of `name` on a thread of its own (no token of this thread's opens) works,
+// and the error when not.
+DWORD OpenErrorOnAnotherThread(const WCHAR* name)
+{
+    return std::async(std::launch::async, [name] { return OpenError(name); }).get();
+}
+
+// The same from another process: its error, and whether it is told of a listening instance.
+std::pair<DWORD, BOOL> OpenErrorInAnotherProcess(const WCHAR* name)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return {ERROR_GEN_FAILURE, FALSE};
+    pid_t child = fork();
+    if (child == 0)
+    {
+        DWORD result[2] = {OpenError(name), static_cast<DWORD>(WaitNamedPipeW(name, NMPWAIT_USE_DEFAULT_WAIT))};
+        _exit(write(report[1], result, sizeof result) == sizeof result ? 0 : 1);
+    }
+    close(report[1]);
+    DWORD result[2] = {ERROR_GEN_FAILURE, TRUE};
+    if (read(report[0], result, sizeof result) != sizeof result)
+        result[0] = ERROR_GEN_FAILURE;
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return {result[0], static_cast<BOOL>(result[1])};
+}
+
+// An instance paired with another goes to the client of that one alone: the open that follows
+// on the client's own thread. Another thread of its process or another process is answered busy,
+// and a waiter of another process is not told that it listens.
+TEST(NamedPipes, APairedInstanceGoesOnlyToTheClientOfItsPair)
+{
+    if (Platform::VirtualTimeInUse())
+        GTEST_SKIP() << "the other process waits on the real clock, which a case before switched off here";
+    const WCHAR kPaired[] = u"\\\\.\\pipe\\TestPaired";
+    auto servePaired = [&](HANDLE first) {
+        return Platform::CreatePairedPipeInstance(first, kPaired, PIPE_ACCESS_DUPLEX,
+                                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT,
+                                                  PIPE_UNLIMITED_INSTANCES);
+    };
+    HANDLE first = Serve();
+    EXPECT_EQ(servePaired(first), INVALID_HANDLE_VALUE) << "a pair needs a client";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
+    HANDLE firstClient = Open();
+    ASSERT_NE(firstClient, INVALID_HANDLE_VALUE);
+    HANDLE paired = servePaired(first);
+    ASSERT_NE(paired, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ConnectResult(paired), static_cast<DWORD>(ERROR_PIPE_LISTENING));
+    EXPECT_EQ(OpenErrorOnAnotherThread(kPaired), static_cast<DWORD>(ERROR_PIPE_BUSY));
+    auto [error, told] = OpenErrorInAnotherProcess(kPaired);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_PIPE_BUSY));
+    EXPECT_FALSE(told) << "another process was told that it listens";
+
+    HANDLE pairedClient = Open(kPaired);
+    ASSERT_NE(pairedClient, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(ConnectResult(paired), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+    SetMode(paired, PIPE_READMODE_MESSAGE | PIPE_WAIT);
+    ASSERT_TRUE(Write(pairedClient, "mine"));
+    EXPECT_EQ(Read(paired).text, "mine");
+    for (HANDLE handle : {pairedClient, paired, firstClient, first})
         CloseHandle(handle);
 }
 

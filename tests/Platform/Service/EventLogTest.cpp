@@ -61,6 +61,27 @@ TEST(EventLog, OneLinePerEntryWithSourceTypeAndText)
     EXPECT_EQ(RegisterEventSourceW(nullptr, u""), nullptr);
 }
 
+// An entry's time in the log's one form on every date the wall clock can give: whole seconds
+// floored, before 1970 too, and milliseconds 0-999.
+TEST(EventLog, StampsKeepOneFormBefore1970AndPast2038)
+{
+    using namespace std::chrono;
+    const struct
+    {
+        sys_time<milliseconds> Time;
+        const char* Stamp;
+    } cases[] = {
+        {sys_days{1970y / 1 / 1} - 3600s + 3560ms, "1969-12-31T23:00:03.560Z"},
+        {sys_days{1970y / 1 / 1} - 1ms, "1969-12-31T23:59:59.999Z"},
+        {sys_days{1970y / 1 / 1}, "1970-01-01T00:00:00.000Z"},
+        {sys_days{1901y / 12 / 13} + 20h + 45min + 52s + 1ms, "1901-12-13T20:45:52.001Z"},
+        {sys_days{2038y / 1 / 19} + 3h + 14min + 8s + 250ms, "2038-01-19T03:14:08.250Z"},
+        {sys_days{2262y / 4 / 11} + 23h + 47min + 16s + 854ms, "2262-04-11T23:47:16.854Z"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::EventLogStamp(c.Time), c.Stamp);
+}
+
 // An entry the file cannot take whole, its disk full or the file read-only, fails with its cause
 // and leaves the file as it was: no part of it is left for the next entry to be glued onto.
 TEST(EventLog, AnEntryTheFileCannotTakeWholeLeavesTheFileAsItWas)

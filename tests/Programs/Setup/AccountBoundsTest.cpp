@@ -4,6 +4,7 @@
 // member are still served at once, the root process's descriptors and threads stay under the
 // stated caps, and it runs on.
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Pipes/PipeLimits.h"
 #include "tests/Programs/Setup/RootsStack.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/support/BuildPaths.h"
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <iostream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -33,11 +33,6 @@ namespace fs = std::filesystem;
 
 // More connections than any bound lets one account hold.
 constexpr int kFlood = 200;
-
-// The device server bounds one account's opened pipe pairs in a change of its own, which has not
-// come yet: until it does, a member's pairs take the server's descriptors from everyone, and the
-// pipes' row is left out (set this to true, or drop it, with that change).
-constexpr bool kServerBoundsOpenedPipes = false;
 
 size_t EntriesOf(const std::string& folder)
 {
@@ -180,26 +175,24 @@ TEST_F(AccountBounds, OneAccountsConnectionsCostRootsServersABoundedShare)
         pid_t Server;     // the root process that serves it
         size_t MostFds;   // its descriptors may not grow past
         size_t MostTasks; // nor its threads
-        bool Pipes;       // the device server's own
     } rows[] = {
-        {"the device host's control socket", {"devhost"}, 64, host, 256, 128, false},
+        {"the device host's control socket", {"devhost"}, 64, host, 256, 128},
         {"the pedal's control filter, a device interface",
          {"interface", std::string(interface.begin(), interface.end())},
          64,
          host,
          256,
-         128,
-         false},
-        {"the service's control socket", {"service", "Tolvar X Tesswatch"}, 0, service, 64, 32, false},
-        {"the pedal's server, its request and notification pipes", {"pipes", id}, 64, servers.at(0), 512, 384, true},
+         128},
+        {"the service's control socket", {"service", "Tolvar X Tesswatch"}, 0, service, 64, 32},
+        {"the pedal's server, its request and notification pipes",
+         {"pipes", id},
+         static_cast<int>(Platform::kMaxPipeConnectionsPerAccount),
+         servers.at(0),
+         512,
+         384},
     };
     for (const auto& row : rows)
     {
-        if (row.Pipes && !kServerBoundsOpenedPipes)
-        {
-            std::cout << "not checked until the device server bounds them: " << row.Socket << "\n";
-            continue;
-        }
         SCOPED_TRACE(row.Socket);
         std::vector<std::string> flood = row.Arguments;
         flood.push_back(std::to_string(kFlood));

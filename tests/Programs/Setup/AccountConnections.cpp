@@ -75,11 +75,19 @@ std::string Open(const std::string& kind, const std::string& target)
     {
         std::u16string wide = Platform::Utf8ToUtf16(name.c_str(), name.size());
         HANDLE handle;
-        // Every instance busy: the client library waits for one, and tries once more.
-        while ((handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                     nullptr)) == INVALID_HANDLE_VALUE &&
-               GetLastError() == ERROR_PIPE_BUSY && kind == "pipes" && WaitNamedPipeW(wide.c_str(), 20000))
+        // As the client library does: every instance busy, it waits for one and tries again; a
+        // pipe not there yet (the server makes a client's notification pipe once its request
+        // pipe is open), it tries again a while later, 100 times at most.
+        for (int missing = 0;; ++missing)
         {
+            handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (handle != INVALID_HANDLE_VALUE || kind != "pipes")
+                break;
+            if (GetLastError() == ERROR_PIPE_BUSY && WaitNamedPipeW(wide.c_str(), 20000))
+                continue;
+            if (GetLastError() != ERROR_FILE_NOT_FOUND || missing >= 100)
+                break;
+            usleep(50000);
         }
         if (handle == INVALID_HANDLE_VALUE)
             return name + ": error " + std::to_string(GetLastError());

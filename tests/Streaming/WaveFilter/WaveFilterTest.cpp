@@ -310,6 +310,86 @@ TEST_F(WaveFilterDevice, WaveFiltersHearOfTheirFormatsThreeSecondsAfterTheStarts
     KsCloseFilter(filter);
 }
 
+// The machine's clock set while a start settles (time synchronisation correcting it, an
+// administrator, a machine restored from a snapshot): the 3 s after the last rate question are
+// the interrupt time's, whatever the system time does meanwhile.
+struct SystemTimeStep
+{
+    const char* Name;
+    const char* What;
+    LONGLONG (*To)(LONGLONG now); // 100 ns units since 1601
+};
+static void PrintTo(const SystemTimeStep& step, std::ostream* out)
+{
+    *out << step.What;
+}
+constexpr LONGLONG kSystemSecond = 10'000'000;
+constexpr LONGLONG kSystemTimeOf1970 = 116'444'736'000'000'000;
+constexpr LONGLONG kSystemHour = 3600 * kSystemSecond;
+
+class WaveFilterDeviceClockSet : public WaveFilterDevice, public testing::WithParamInterface<SystemTimeStep>
+{
+protected:
+    // The system time goes back to where it would stand, for the tests that follow.
+    ~WaveFilterDeviceClockSet() override
+    {
+        if (mSet)
+            KernelClockSetSystemTime(mUnset + static_cast<LONGLONG>(KeQueryInterruptTime()));
+    }
+
+    LONGLONG SetSystemTime(LONGLONG (*to)(LONGLONG))
+    {
+        LARGE_INTEGER now;
+        KeQuerySystemTime(&now);
+        mUnset = now.QuadPart - static_cast<LONGLONG>(KeQueryInterruptTime());
+        mSet = true;
+        const LONGLONG target = to(now.QuadPart);
+        KernelClockSetSystemTime(target);
+        return target;
+    }
+
+private:
+    bool mSet = false;
+    LONGLONG mUnset = 0;
+};
+
+TEST_P(WaveFilterDeviceClockSet, WaveFiltersHearOfTheirFormatsThreeSecondsOfInterruptTimeAfterTheLastRateQuestion)
+{
+    PlugAndStart();
+    PKSFILTER filter;
+    ASSERT_EQ(KsOpenFilter(WaveFactory(false)->Factory(), &filter), STATUS_SUCCESS);
+    KEVENT changed;
+    KeInitializeEvent(&changed, NotificationEvent, FALSE);
+    KSEVENT_ENTRY entry = {nullptr, PinCapsChangeEventSetId, KSEVENT_PINCAPS_FORMATCHANGE, KSEVENTF_EVENT_HANDLE,
+                           &changed};
+    KsAddEvent(filter, &entry);
+    Advance(1000);
+    EXPECT_TRUE(audio->IsRateSupported(48000));
+    Advance(500);
+    const LONGLONG target = SetSystemTime(GetParam().To);
+    LARGE_INTEGER set;
+    KeQuerySystemTime(&set);
+    EXPECT_EQ(set.QuadPart, target) << "the system time reads as it was set";
+    Advance(2400);
+    EXPECT_EQ(KeReadStateEvent(&changed), 0) << "before 3 s after the question";
+    Advance(200);
+    EXPECT_EQ(KeReadStateEvent(&changed), 1) << "3 s after the question, the clock set " << GetParam().What;
+    KsRemoveEvent(filter, &entry);
+    KsCloseFilter(filter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WaveFilterDeviceClockSet,
+    testing::Values(
+        SystemTimeStep{"HourBack", "an hour back", [](LONGLONG now) { return now - kSystemHour; }},
+        SystemTimeStep{"HourForward", "an hour forward", [](LONGLONG now) { return now + kSystemHour; }},
+        SystemTimeStep{"TenYearsBack", "ten years back", [](LONGLONG now) { return now - 87'600 * kSystemHour; }},
+        SystemTimeStep{"Before1970", "to an hour before 1970",
+                       [](LONGLONG) { return kSystemTimeOf1970 - kSystemHour; }},
+        SystemTimeStep{"Past2038", "past 2038",
+                       [](LONGLONG) { return kSystemTimeOf1970 + (LONGLONG{1} << 31) * kSystemSecond + kSystemHour; }}),
+    [](const testing::TestParamInfo<SystemTimeStep>& info) { return std::string(info.param.Name); });
+
 TEST_F(WaveFilterDevice, ProposalsTakeSixteenAndThirtyTwoBitPcmOnly)
 {
     PlugAndStart();

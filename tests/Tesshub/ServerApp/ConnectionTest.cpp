@@ -1,20 +1,25 @@
 // The server's connections, in process: the connection manager and its listener over the real
 // pipes, the engine over the device-side double, and clients speaking the protocol.
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Core/WinError.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "ZIZizuzorir/System/OwnedHandle.h"
 #include "tests/Tesshub/ServerApp/InProcessServer.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/PipeTestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -260,6 +265,7 @@ TEST_F(ServerConnections, AnIndexPastTheBoundsEndsItsConnection)
         ASSERT_TRUE(bad.IsServed()) << what;
         send(bad);
         EXPECT_FALSE(bad.IsServed()) << what;
+        EXPECT_TRUE(bad.WaitForNotificationsEnd()) << what << ": the server ended the connection";
         EXPECT_TRUE(good.IsServed()) << what;
     }
 }
@@ -372,18 +378,114 @@ TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
     EXPECT_TRUE(*TestSupport::ValueOf(seen[3], 6) == Int32(-205));
 }
 
-TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfterFiveSeconds)
+// A client that opens its request pipe and never its notification pipe is let go after about
+// five seconds; the clients after it are served meanwhile. One that closes its request pipe
+// before it is let go at once.
+TEST_F(ServerConnections, AClientThatNeverOpensItsNotificationPipeIsDroppedAfterFiveSecondsAndHoldsUpNoOne)
 {
+    auto started = std::chrono::steady_clock::now();
     VX::OwnedHandle halfS(TestSupport::OpenPipe(RequestPipeName(kId)));
     ASSERT_TRUE(halfS);
-    auto started = std::chrono::steady_clock::now();
-    PipeTestClient next(kId); // busy until the listener gives up on the first
-    auto waited = std::chrono::steady_clock::now() - started;
+    VX::OwnedHandle gone(TestSupport::OpenPipe(RequestPipeName(kId)));
+    ASSERT_TRUE(gone);
+    gone = VX::OwnedHandle();
+    PipeTestClient next(kId);
     EXPECT_TRUE(next.IsServed());
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
     uint8_t byte;
     DWORD read = 0;
+    DWORD mode = PIPE_READMODE_MESSAGE | PIPE_NOWAIT;
+    ASSERT_TRUE(SetNamedPipeHandleState(halfS.Get(), &mode, nullptr, nullptr));
+    EXPECT_FALSE(ReadFile(halfS.Get(), &byte, 1, &read, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA)) << "the next was served while the first waited";
+    mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
+    ASSERT_TRUE(SetNamedPipeHandleState(halfS.Get(), &mode, nullptr, nullptr));
     EXPECT_FALSE(ReadFile(halfS.Get(), &byte, 1, &read, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << "its request pipe was closed";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
+}
+
+// The notification pipe goes to the client that opened the request pipe, not to whoever opens
+// it next: another thread of the client's process that keeps opening it takes none, and every
+// client connects.
+TEST_F(ServerConnections, ANotificationPipeGoesOnlyToTheClientThatOpenedTheRequestPipe)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::thread thief([&] {
+        std::vector<HANDLE> held;
+        while (!stop.load())
+        {
+            HANDLE pipe = CreateFileW(NotificationPipeName(kId).GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            if (pipe != INVALID_HANDLE_VALUE)
+                held.push_back(pipe), ++taken;
+            std::this_thread::yield();
+        }
+        for (HANDLE pipe : held)
+            CloseHandle(pipe);
+    });
+    for (int i = 0; i < 5; ++i)
+    {
+        PipeTestClient client(kId, 5000);
+        EXPECT_TRUE(client.IsOpen() && client.IsServed()) << "client " << i;
+    }
+    stop = true;
+    thief.join();
+    EXPECT_EQ(taken.load(), 0) << "notification pipes taken by another";
+}
+
+// Every other instance the request pipe may have is taken when a client comes: the listener
+// cannot make its next one, says so, and goes on serving; once instances are free again, the
+// next client is served.
+TEST_F(ServerConnections, ARequestPipeInstanceThatCannotBeMadeEndsNothing)
+{
+    PipeTestClient first(kId);
+    ASSERT_TRUE(first.IsServed());
+    Platform::CaptureDebugOutput(true);
+    std::vector<VX::OwnedHandle> taken;
+    for (;;)
+    {
+        VX::OwnedHandle instance(CreateNamedPipeW(RequestPipeName(kId).GetString(), PIPE_ACCESS_DUPLEX,
+                                                  PIPE_TYPE_MESSAGE | PIPE_NOWAIT, PIPE_UNLIMITED_INSTANCES, 4096, 4096,
+                                                  0, nullptr));
+        if (!instance)
+            break;
+        DisconnectNamedPipe(instance.Get()); // held, not listening
+        taken.push_back(std::move(instance));
+    }
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
+    PipeTestClient second(kId); // takes the listener's instance
+    EXPECT_TRUE(second.IsServed());
+    std::string told;
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        told += Platform::TakeDebugOutput();
+        return told.find("no request pipe instance can be made") != std::string::npos;
+    })) << told;
+    Platform::CaptureDebugOutput(false);
+    EXPECT_TRUE(first.IsServed());
+    taken.clear();
+    PipeTestClient third(kId);
+    EXPECT_TRUE(third.IsServed()) << "the listener listens again";
+}
+
+// A Get whose answer would be longer than any client reads (one id asked for again and again)
+// is not answered: the connection ends before a byte of it is written.
+TEST_F(ServerConnections, AGetWhoseAnswerNoClientCouldReadEndsItsConnectionUnanswered)
+{
+    device->deviceValues[-251] = TestSupport::DoubleBytes(48000.0);
+    VX::OwnedHandle request(TestSupport::OpenPipe(RequestPipeName(kId)));
+    VX::OwnedHandle notification(TestSupport::OpenPipe(NotificationPipeName(kId)));
+    ASSERT_TRUE(request && notification);
+    ASSERT_TRUE(TestSupport::RequestPipeAnswers(request.Get()));
+    VX::RCPtr<VX::LIBuffer> get;
+    ASSERT_GT(BuildGetMessage(DescriptorsCommand, TestSupport::Descriptors(std::vector<int32_t>(25000, -251)), get), 0);
+    ASSERT_LE(get->GetLength(), kMaxPipeMessageLength);
+    ASSERT_TRUE(WritePipeMessage(request.Get(), get));
+    uint8_t piece[kPipeWritePieceSize];
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(request.Get(), piece, sizeof piece, &read, nullptr)) << read << " bytes of an answer";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    PipeTestClient good(kId);
+    EXPECT_TRUE(good.IsServed());
 }
 }

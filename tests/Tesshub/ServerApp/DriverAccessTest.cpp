@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -200,10 +201,17 @@ TEST_F(DriverAccess, ReadsPropertiesAsDriverParameters)
     std::memcpy(&hz, buffer, sizeof hz);
     EXPECT_EQ(hz, static_cast<double>(rate));
 
-    size = sizeof buffer;
-    ASSERT_EQ(driver->GetDeviceParam(DriverDeviceVersionText, nullptr, 0, buffer, size), S_OK);
-    EXPECT_EQ(size, 64u);
-    EXPECT_STREQ(reinterpret_cast<char*>(buffer), "7.0.0.3502");
+    // The version texts are their own bytes and their terminator, whatever a read before them
+    // left in the buffer (the rate list here, longer than either text).
+    for (const auto& [id, text] :
+         {std::pair<int32_t, std::string>{DriverDeviceVersionText, "7.0.0.3502"}, {DriverFirmwareVersionText, "2.1.3"}})
+    {
+        size = sizeof buffer;
+        ASSERT_EQ(driver->GetDeviceParam(DriverSampleRateList, nullptr, 0, buffer, size), S_OK);
+        size = sizeof buffer;
+        ASSERT_EQ(driver->GetDeviceParam(id, nullptr, 0, buffer, size), S_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), text + '\0') << id;
+    }
 
     size = sizeof buffer;
     EXPECT_EQ(driver->GetDeviceParam(DriverDeviceDataBlock, nullptr, 0, buffer, size), E_NOTIMPL)

@@ -12,17 +12,15 @@
 // serves the next client either way.
 #include "Tesslink/Common/PipeProtocol.h"
 #include "tests/Tesshub/ServerApp/InProcessServer.h"
+#include "tests/support/FuzzHelperThread.h"
 #include "tests/support/PipeTestClient.h"
 #include "Platform/Pipes/NamedPipes.h"
 #include "Platform/Core/WinError.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <cstdint>
@@ -59,50 +57,6 @@ Server* TheServer()
     return server;
 }
 
-// The harness's one thread for what must run beside the fuzzer's while it waits: a thread
-// made and ended for each input cost more than the input itself under the sanitizers.
-class Helper
-{
-public:
-    static Helper& Instance()
-    {
-        static Helper* helper = new Helper; // left running: the process ends with it waiting
-        return *helper;
-    }
-
-    std::future<void> Run(std::function<void()> job)
-    {
-        std::packaged_task<void()> task(std::move(job));
-        std::future<void> done = task.get_future();
-        {
-            std::lock_guard<std::mutex> hold(mLock);
-            mJobs.push_back(std::move(task));
-        }
-        mWake.notify_one();
-        return done;
-    }
-
-private:
-    Helper()
-    {
-        std::thread([this] {
-            for (;;)
-            {
-                std::unique_lock<std::mutex> hold(mLock);
-                mWake.wait(hold, [this] { return !mJobs.empty(); });
-                std::packaged_task<void()> task = std::move(mJobs.front());
-                mJobs.pop_front();
-                hold.unlock();
-                task();
-            }
-        }).detach();
-    }
-
-    std::mutex mLock;
-    std::condition_variable mWake;
-    std::deque<std::packaged_task<void()>> mJobs;
-};
-
 HANDLE ListeningInstance(const VX::StringW& name, DWORD readMode)
 {
     HANDLE pipe = CreateNamedPipeW(name.GetString(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | readMode | PIPE_NOWAIT,
@@ -127,8 +81,8 @@ std::unique_ptr<TestSupport::PipeTestClient> Connect(LConnectionManager& manager
     VX::OwnedHandle request(ListeningInstance(RequestPipeName(kClientPipes), PIPE_READMODE_MESSAGE));
     VX::OwnedHandle notification(ListeningInstance(NotificationPipeName(kClientPipes), PIPE_READMODE_BYTE));
     std::unique_ptr<TestSupport::PipeTestClient> client;
-    std::future<void> opened =
-        Helper::Instance().Run([&client] { client = std::make_unique<TestSupport::PipeTestClient>(kClientPipes); });
+    std::future<void> opened = TestSupport::FuzzHelperThread::Instance().Run(
+        [&client] { client = std::make_unique<TestSupport::PipeTestClient>(kClientPipes); });
     AwaitClient(request.Get());
     AwaitClient(notification.Get());
     DWORD mode = PIPE_READMODE_MESSAGE | PIPE_WAIT;
@@ -203,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Send(*client, data, size);
     // The client waits for the server to close its notification pipe, which the server does
     // when it drops the ended connection: dropped here rather than at the listener's next poll.
-    std::future<void> closed = Helper::Instance().Run([&client] { client.reset(); });
+    std::future<void> closed = TestSupport::FuzzHelperThread::Instance().Run([&client] { client.reset(); });
     while (closed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     {
         manager.PurgeClients();

@@ -342,7 +342,8 @@ TEST(TesshubProgram, HandlesMessagesOfAMegabyteQuicklyAndInLittleMemory)
         {"ranges that name no id", message(PipeMessageGet, RangesCommand, TestSupport::Ranges(emptyRanges)), answered},
         {"descriptors to subscribe", message(PipeMessageRequest, DescriptorsCommand, TestSupport::Descriptors(ids)),
          served},
-        {"values with indexes 16 lists deep", message(PipeMessageSet, ValuesCommand, ValuesOf(deepIndexed)), served},
+        // Refused, each leaves a subscription: past the indexes a connection may hold, it ends.
+        {"values with indexes 16 lists deep", message(PipeMessageSet, ValuesCommand, ValuesOf(deepIndexed)), ended},
         {"an index nested a megabyte deep", message(PipeMessageGet, 11, NestedList(kBytes)), ended},
     };
     for (const Case& c : cases)

@@ -13,6 +13,7 @@
 #include "ZIZizuzorir/Utilities/Storage/ParamLists.h"
 
 #include <atomic>
+#include <functional>
 
 struct ZVDK_DeviceInfo;
 
@@ -37,6 +38,11 @@ public:
     // or a failure that drops them.
     virtual int32_t ConvertStoredParamValues(const VX::Array<VX::ParamValue>& stored, int32_t storedVersion,
                                              VX::Array<VX::ParamValue>& converted) = 0;
+    // Runs `readAndReport` while the receiver takes nothing else: a device side that reads its
+    // device in it and hands over what it read has each value received before anyone's write
+    // can reach the device, so that no read older than a write is received after it. Runs it
+    // as it is unless the receiver orders its values so.
+    virtual void ReceiveExclusively(const std::function<void()>& readAndReport) { readAndReport(); }
 
 protected:
     ~DeviceCommunicationReceiver() = default;

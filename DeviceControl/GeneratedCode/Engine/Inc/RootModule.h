@@ -91,6 +91,8 @@ public:
     // value; anything else (built-in ids, ids outside the tree) is reported unchanged and not
     // cached. -2 reading true first has every module send its values to the device again.
     void ReceiveParamValues(const ParamValues& values) override;
+    // Under the root lock, which every client's read and write of the device holds too.
+    void ReceiveExclusively(const std::function<void()>& readAndReport) override;
     // Saved values of another format are dropped: E_FAIL.
     int32_t ConvertStoredParamValues(const Array<ParamValue>& stored, int32_t storedVersion,
                                      Array<ParamValue>& converted) override;

@@ -205,6 +205,12 @@ void LRootModule::ReceiveParamValues(const ParamValues& values)
     }
 }
 
+void LRootModule::ReceiveExclusively(const std::function<void()>& readAndReport)
+{
+    CAutoLock lock(&mLock);
+    readAndReport();
+}
+
 int32_t LRootModule::ConvertStoredParamValues(const Array<ParamValue>&, int32_t, Array<ParamValue>&)
 {
     return E_FAIL;

@@ -27,11 +27,30 @@ LParameterizedModule* LRootModule::GetModuleForParam(const ParamDescriptor& desc
     }
 }
 
-// A client's value that the store cannot keep fails and changes nothing. A value the device
-// reports is what the device holds, and so what clients are shown, even when the store cannot
-// keep it (the store says why).
+namespace
+{
+// Whether a client's value is of the parameter's own type, the type of its default: a value of
+// another type would be kept, saved and told to every client as that parameter's. An id
+// outside the tree has no type here (the commit refuses it).
+bool IsOfParamType(LParameterizedModule& root, const ParamDescriptor& descriptor, const Variant& value)
+{
+    LParameterizedModule* owner = root.GetOwnerModule(descriptor.id);
+    if (!owner)
+        return true;
+    Variant typical;
+    owner->GetParamValueDefault(typical, descriptor.id);
+    return typical.IsEmpty() || typical.GetType() == value.GetType();
+}
+}
+
+// A client's value of another type than the parameter's is refused, and one that the store
+// cannot keep fails; either changes nothing. A value the device reports is what the device
+// holds, and so what clients are shown, even when the store cannot keep it (the store says
+// why).
 int32_t LRootModule::SetParamValueChild(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
 {
+    if (!fromDevice && !IsOfParamType(*this, descriptor, value))
+        return E_FAIL;
     int32_t committed = RequestParamValue(descriptor, value);
     if (committed < 0 && fromDevice)
         return CommitParamValue(descriptor, value, /*save*/ false);

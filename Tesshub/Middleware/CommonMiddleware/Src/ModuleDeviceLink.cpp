@@ -45,6 +45,10 @@ int32_t ModuleDeviceLink::SetParamValueLocal(const ParamDescriptor& descriptor, 
     }
     else if (IsLocalParamId(descriptor.id))
     {
+        // A client's value of a device parameter is the parameter's bytes, as the device's own
+        // are: a number or a text in their place would be taken for bytes nobody meant.
+        if (!fromDevice && value.GetType() != VX::VariantType::Bytes)
+            return E_FAIL;
         if (!fromDevice && communication)
             deviceResult = communication->SetParamValue(descriptor, value);
         int32_t treeOffset;

@@ -17,9 +17,11 @@ public:
     ModuleDeviceLink(LParameterizedModule& owner, int32_t treeFirstOffset, uint32_t clientSettable, bool loads);
 
     // The module's SetParamValueLocal. Own ids: a client's value is translated and sent to
-    // the device. Device parameter ids: a client's value is sent as it is, then converted to
-    // the module value (1 when it does not convert); `foreign` is set when it converts to
-    // another module's parameter. A client's value is then kept only for settable offsets
+    // the device (one of another type than the parameter's, or one the device could not hold
+    // exactly, is refused: E_FAIL). Device parameter ids: a client's value, a byte block (any
+    // other type is refused), is sent as it is, then converted to the module value (1 when it
+    // does not convert); `foreign` is set when it converts to another module's parameter. A
+    // client's value is then kept only for settable offsets
     // and only when the device side took it; a kept or device value is committed at the root.
     // A client's value whose commit fails (the store could not keep it) is the commit's failure,
     // and the device is sent the value the tree kept. -1 for an id outside the block or a

@@ -25,6 +25,12 @@ double ReadDouble(const uint8_t* bytes)
     return value;
 }
 
+// A rate the device's u32 of hertz holds exactly.
+bool IsWholeHertz(double rate)
+{
+    return rate >= 0.0 && rate < 4294967296.0 && rate == std::floor(rate);
+}
+
 // Toward zero, held to the int32 range (NaN reads as 0).
 int32_t TruncateToInt32(double value)
 {
@@ -144,13 +150,21 @@ HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const Va
     case DeviceValueEncoding::Word:
     case DeviceValueEncoding::ClockSourceIndex:
     {
+        // What the device is to take is an int32 of 0 or more and nothing else: another type
+        // would be read as some number (a text as its length, a 64-bit number cut short) that
+        // nobody chose. (What is sent of a property the device only reports, it refuses.)
+        if (row->settable && (moduleValue.GetType() != VX::VariantType::Int32 || moduleValue.GetInt32() < 0))
+            return E_FAIL;
         uint32_t word = static_cast<uint32_t>(moduleValue.GetInt32());
         value.SetBytes(&word, sizeof word);
         break;
     }
     case DeviceValueEncoding::Rate:
     {
+        // A double the device's whole hertz hold exactly: 48000.7 is not a rate it runs at.
         double rate = moduleValue.GetDouble();
+        if (moduleValue.GetType() != VX::VariantType::Double || !IsWholeHertz(rate))
+            return E_FAIL;
         value.SetBytes(&rate, sizeof rate);
         break;
     }

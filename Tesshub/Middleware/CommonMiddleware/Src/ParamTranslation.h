@@ -23,9 +23,11 @@ static_assert(sizeof(ClockSourceInstance) == 16);
 int32_t DeviceParamForModuleOffset(int32_t treeOffset);
 
 // The device parameter (empty index) and device value for a module value: 0, or E_FAIL for
-// an offset without a device parameter or a value of the wrong shape (the buffer size limits
-// need a list of exactly 3 items, the rate list one of at least 3, the clock source list a
-// list of [index, type] entries).
+// an offset without a device parameter or a value of the wrong type or shape: the buffer size
+// and the clock source (what the device takes) are an int32 of 0 or more, the rate a double of
+// whole hertz (what the device's u32 holds exactly), the buffer size limits a list of exactly
+// 3 items, the rate list one of at least 3, the clock source list a list of [index, type]
+// entries.
 HRESULT TranslateModuleParamValueToDeviceParamValue(int32_t treeOffset, const VX::Variant& moduleValue,
                                                     VX::ParamDescriptor& device, VX::Variant& deviceValue);
 

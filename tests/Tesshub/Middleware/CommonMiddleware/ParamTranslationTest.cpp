@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
 namespace
 {
+using TestSupport::Bool;
 using TestSupport::Bytes;
 using TestSupport::Double;
 using TestSupport::DoubleBytes;
 using TestSupport::Int;
 using TestSupport::ListOf;
+using TestSupport::Text;
 using TestSupport::U32Bytes;
 using VX::Variant;
 
@@ -90,9 +94,29 @@ TEST(ParamTranslationTest, DeviceValuesReadAsModuleValues)
     EXPECT_FALSE(TranslateDeviceParamValueToModuleParamValue(-248, Variant(), offset, value));
 }
 
-TEST(ParamTranslationTest, ModuleValuesOfTheWrongShapeAreNotSent)
+// What the device is to take is of the parameter's own type and held exactly: a text is not
+// read as its length, a 64-bit number not cut short, a rate not rounded.
+TEST(ParamTranslationTest, ModuleValuesOfTheWrongTypeOrShapeAreNotSent)
 {
+    Variant wide, unsigned32, bytes, single;
+    wide.SetUInt64((uint64_t{1} << 32) + 512);
+    unsigned32.SetUInt32(512);
+    bytes.SetBytes(U32Bytes({1024}).data(), 4);
+    single.SetFloat(48000.0f);
     const std::pair<int32_t, Variant> wrong[] = {
+        {2, Text("AAAAAAAAAAAAAAA")},
+        {2, wide},
+        {2, unsigned32},
+        {2, bytes},
+        {2, Double(512.0)},
+        {2, Int(-16)},
+        {6, Bool(false)},
+        {4, Double(48000.7)},
+        {4, Int(48000)},
+        {4, single},
+        {4, Double(-48000.0)},
+        {4, Double(4294967296.0)},
+        {4, Double(std::nan(""))},
         {3, ListOf({Int(1), Int(2)})}, // limits need exactly three
         {3, Int(64)},                  // not a list
         {5, ListOf({Int(0), Int(0)})}, // a rate list needs three or more
@@ -107,10 +131,27 @@ TEST(ParamTranslationTest, ModuleValuesOfTheWrongShapeAreNotSent)
         EXPECT_EQ(TranslateModuleParamValueToDeviceParamValue(offset, value, device, deviceValue), E_FAIL) << offset;
     }
 
-    VX::ParamDescriptor device;
-    Variant deviceValue;
-    ASSERT_EQ(TranslateModuleParamValueToDeviceParamValue(7, ListOf({}), device, deviceValue), S_OK);
-    EXPECT_EQ(device.id, -248);
-    EXPECT_EQ(deviceValue.GetSize(), 0u);
+    const struct
+    {
+        int32_t offset;
+        Variant value;
+        int32_t deviceParam;
+        Bytes bytes;
+    } sent[] = {
+        {7, ListOf({}), -248, {}},
+        {2, Int(512), -246, U32Bytes({512})},
+        {4, Double(48000.0), -251, DoubleBytes(48000.0)},
+        {6, Int(0), -249, U32Bytes({0})},
+        {8, Bool(true), -247, U32Bytes({1})}, // only reported by the device, which refuses it
+    };
+    for (const auto& c : sent)
+    {
+        VX::ParamDescriptor device;
+        Variant deviceValue;
+        ASSERT_EQ(TranslateModuleParamValueToDeviceParamValue(c.offset, c.value, device, deviceValue), S_OK)
+            << c.offset;
+        EXPECT_EQ(device.id, c.deviceParam);
+        EXPECT_EQ(TestSupport::BytesOf(deviceValue), c.bytes) << c.offset;
+    }
 }
 }
