@@ -96,7 +96,10 @@ PixelMapping::PixelMapping(Display* display, const Visual* visual, Colormap colo
         mRed = ChannelOf(visual->red_mask);
         mGreen = ChannelOf(visual->green_mask);
         mBlue = ChannelOf(visual->blue_mask);
-        mDirectRgb = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+        mDirectRgb = visual->c_class == TrueColor && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                     visual->blue_mask == 0xFF;
+        if (display && visual->c_class == DirectColor)
+            AllocateRamps(display, colormap, std::clamp(visual->map_entries, 1, kMostEntries));
         return;
     }
     mMasked = false;
@@ -147,6 +150,47 @@ PixelMapping::PixelMapping(Display* display, const Visual* visual, Colormap colo
     }
 }
 
+void PixelMapping::AllocateRamps(Display* display, Colormap colormap, int entries)
+{
+    // A grey allocated is a cell of each channel showing that value: as many greys as the
+    // narrowest channel has cells, each 8-bit value shown by the nearest. Where the map cannot
+    // take them all, the channels are used as they stand.
+    const Channel* channels[] = {&mRed, &mGreen, &mBlue};
+    const int levels = 1 << std::clamp(std::min({mRed.Bits, mGreen.Bits, mBlue.Bits}), 1, 8);
+    std::vector<unsigned long> greys(static_cast<size_t>(levels));
+    for (int level = 0; level < levels; ++level)
+    {
+        XColor colour{};
+        colour.red = colour.green = colour.blue = static_cast<unsigned short>(level * 65535 / (levels - 1));
+        if (!XAllocColor(display, colormap, &colour))
+            return;
+        greys[size_t(level)] = colour.pixel;
+    }
+    for (unsigned value = 0; value < 256; ++value)
+        for (size_t c = 0; c < 3; ++c)
+            mRampPixel[c][value] = greys[(value * unsigned(levels - 1) + 127) / 255] & channels[c]->Mask;
+    // What each entry of each channel shows, for the pixels read back.
+    std::vector<XColor> colours(static_cast<size_t>(entries));
+    for (int entry = 0; entry < entries; ++entry)
+    {
+        unsigned long pixel = 0;
+        for (const Channel* channel : channels)
+            pixel |= (static_cast<unsigned long>(entry) << channel->Shift) & channel->Mask;
+        colours[size_t(entry)].pixel = pixel;
+    }
+    XQueryColors(display, colormap, colours.data(), entries);
+    for (size_t c = 0; c < 3; ++c)
+        mRampValue[c].assign(size_t(1) << std::min(channels[c]->Bits, 16), 0);
+    for (int entry = 0; entry < entries; ++entry)
+    {
+        const XColor& colour = colours[size_t(entry)];
+        const unsigned short shown[] = {colour.red, colour.green, colour.blue};
+        for (size_t c = 0; c < 3; ++c)
+            if (size_t(entry) < mRampValue[c].size())
+                mRampValue[c][size_t(entry)] = static_cast<uint8_t>(shown[c] >> 8);
+    }
+}
+
 void PixelMapping::ReadColormap(Display* display, Colormap colormap, int entries)
 {
     if (!display)
@@ -163,6 +207,8 @@ unsigned long PixelMapping::PixelOf(uint32_t argb) const
 {
     if (mDirectRgb)
         return argb & 0xFFFFFF;
+    if (!mRampValue[0].empty())
+        return mRampPixel[0][(argb >> 16) & 0xFF] | mRampPixel[1][(argb >> 8) & 0xFF] | mRampPixel[2][argb & 0xFF];
     if (mMasked)
         return ToChannel((argb >> 16) & 0xFF, mRed) | ToChannel((argb >> 8) & 0xFF, mGreen) |
                ToChannel(argb & 0xFF, mBlue);
@@ -173,6 +219,14 @@ uint32_t PixelMapping::ArgbOf(unsigned long pixel) const
 {
     if (mDirectRgb)
         return 0xFF000000u | (pixel & 0xFFFFFF);
+    if (!mRampValue[0].empty())
+    {
+        auto shown = [&](size_t c, const Channel& channel) {
+            size_t entry = (pixel & channel.Mask) >> channel.Shift;
+            return uint32_t(entry < mRampValue[c].size() ? mRampValue[c][entry] : 0);
+        };
+        return 0xFF000000u | shown(0, mRed) << 16 | shown(1, mGreen) << 8 | shown(2, mBlue);
+    }
     if (mMasked)
         return 0xFF000000u | (FromChannel(pixel, mRed) << 16) | (FromChannel(pixel, mGreen) << 8) |
                FromChannel(pixel, mBlue);

@@ -14,7 +14,9 @@ namespace Platform::Gui
 class PixelMapping
 {
 public:
-    // A visual with channel masks (TrueColor, DirectColor) needs neither display nor colour map.
+    // A visual with channel masks (TrueColor) needs neither display nor colour map. A
+    // DirectColor visual looks each channel up in `colormap`: a ramp of greys is allocated there
+    // (read-only, shared with other clients), so that each channel shows the values put in it.
     // For a visual of a colour map, a cube of colours is allocated in `colormap` (read-only,
     // shared with other clients) where the map has room, and the map's colours are read once.
     PixelMapping(Display* display, const Visual* visual, Colormap colormap);
@@ -36,10 +38,15 @@ private:
     static unsigned long ToChannel(uint32_t value8, const Channel& channel);
     static uint32_t FromChannel(unsigned long pixel, const Channel& channel);
     void ReadColormap(Display* display, Colormap colormap, int entries);
+    void AllocateRamps(Display* display, Colormap colormap, int entries);
 
     bool mMasked = true;
     bool mDirectRgb = false;
     Channel mRed, mGreen, mBlue;
+    // DirectColor visuals: for each channel, the part of the pixel that shows each 8-bit value,
+    // and the 8-bit value each of the channel's entries shows (empty where no ramp could be had).
+    std::array<std::array<unsigned long, 256>, 3> mRampPixel{};
+    std::array<std::vector<uint8_t>, 3> mRampValue;
     // Colour-map visuals: each entry's colour, and the nearest entry of each colour taken to 5
     // bits a channel.
     std::vector<uint32_t> mEntries;

@@ -127,10 +127,11 @@ void LApplicationBase::RestoreWindowPlacement()
         ::ShowWindow(mMainWindow, SW_RESTORE);
     RectT<int32_t> rect = WindowRectOf(mMainWindow);
     RECT proposed{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+    // A window larger than the area spans it from its corner, where it shows the most of itself.
     if (rect.width > area.width)
-        proposed.right = area.x + area.width;
+        proposed.left = area.x, proposed.right = area.x + area.width;
     if (rect.height > area.height)
-        proposed.bottom = area.y + area.height;
+        proposed.top = area.y, proposed.bottom = area.y + area.height;
     window->ConstrainWindowRect(proposed);
     rect = {proposed.left, proposed.top, proposed.right - proposed.left, proposed.bottom - proposed.top};
     KeepInside(rect, area);

@@ -366,6 +366,57 @@ const std::vector<DisplayRow>& DisplayRows()
 INSTANTIATE_TEST_SUITE_P(Displays, PanelOnDisplayTable, testing::ValuesIn(DisplayRows()),
                          [](const testing::TestParamInfo<DisplayRow>& info) { return std::string(info.param.name); });
 
+// A screen smaller than the panel: the window starts at the screen's corner, whole, where it
+// shows the most of itself (its title and status band), not cut to what lies right of and below a
+// default place.
+class PanelOnASmallScreen : public PanelOnDisplay, public testing::WithParamInterface<DisplayOptions>
+{
+protected:
+    DisplayOptions Display() const override { return GetParam(); }
+};
+
+TEST_P(PanelOnASmallScreen, StartsAtTheScreensCornerShowingItsTopBand)
+{
+    const DisplayOptions& screen = GetParam();
+    const int scale = screen.DotsPerInch >= 160 ? 2 : 1;
+    const Image reference = LoadPng(SourcePath(std::string("tests/Panel/Panel/Fixture/Screens/") +
+                                               (scale == 2 ? "Large-no-device.png" : "Standard-no-device.png")));
+    ASSERT_FALSE(reference.Pixels.empty());
+    // The band above the status buttons, as far as the screen shows it.
+    const RECT band{0, 0, std::min<LONG>(screen.Width, 360 * scale), 6 * scale};
+    const std::string log = MachineRoot() + "/panel.log";
+    panel = StartLoggedPanel({}, log);
+    std::optional<RECT> window;
+    Image look;
+    const bool shown = Eventually(
+        [&] {
+            window = ClientOnScreen(kPanelTitle);
+            look = ScreenPart(band);
+            if (!window || window->left != 0 || window->top != 0 || window->right - window->left != reference.Width ||
+                window->bottom - window->top != reference.Height)
+                return false;
+            for (int y = band.top; y < band.bottom; ++y)
+                for (int x = band.left; x < band.right; ++x)
+                    if (!Close(look.At(x, y), reference.At(x, y), 0))
+                        return false;
+            return true;
+        },
+        60000);
+    EXPECT_TRUE(shown) << "the whole window at the screen's corner, its band drawn (seen: "
+                       << (window ? std::to_string(window->left) + "," + std::to_string(window->top) + " to " +
+                                        std::to_string(window->right) + "," + std::to_string(window->bottom)
+                                  : std::string("no window"))
+                       << "); its output:\n"
+                       << ReadText(log);
+    EXPECT_EQ(ClosePanel(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PanelOnASmallScreen, testing::Values(Screen(320, 240, 24), Screen(640, 480, 24, 192)),
+                         [](const testing::TestParamInfo<DisplayOptions>& info) {
+                             return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height) + "At" +
+                                    std::to_string(info.param.DotsPerInch);
+                         });
+
 // "Support" with each kind of opener of web pages, on a display of 16 bits: the address box
 // shows, in its grey, whenever the page was not opened.
 struct OpenerRow

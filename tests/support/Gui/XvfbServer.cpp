@@ -102,10 +102,30 @@ XvfbServer::XvfbServer(const DisplayOptions& options) : mOptions(options)
             dup2(output, STDOUT_FILENO);
             dup2(output, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", reportFd.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpi.c_str(),
-               "-nolisten", "tcp", "-noreset", "-r", "-ardelay", "3600000", "-auth", mAuthorityFile.c_str(),
-               options.Glx ? "+extension" : "-extension", "GLX", options.IndirectGlx ? "+iglx" : "-iglx",
-               static_cast<char*>(nullptr));
+        std::string visualClass = std::to_string(options.VisualClass);
+        const char* argv[] = {"Xvfb",
+                              "-displayfd",
+                              reportFd.c_str(),
+                              "-screen",
+                              "0",
+                              screen.c_str(),
+                              "-dpi",
+                              dpi.c_str(),
+                              "-nolisten",
+                              "tcp",
+                              "-noreset",
+                              "-r",
+                              "-ardelay",
+                              "3600000",
+                              "-auth",
+                              mAuthorityFile.c_str(),
+                              options.Glx ? "+extension" : "-extension",
+                              "GLX",
+                              options.IndirectGlx ? "+iglx" : "-iglx",
+                              options.VisualClass >= 0 ? "-cc" : nullptr,
+                              visualClass.c_str(),
+                              nullptr};
+        execvp("Xvfb", const_cast<char* const*>(argv));
         _exit(127);
     }
     close(report[1]);
@@ -147,7 +167,7 @@ namespace
 bool SameOptions(const DisplayOptions& a, const DisplayOptions& b)
 {
     return a.Width == b.Width && a.Height == b.Height && a.DotsPerInch == b.DotsPerInch && a.Glx == b.Glx &&
-           a.Depth == b.Depth && a.IndirectGlx == b.IndirectGlx;
+           a.Depth == b.Depth && a.IndirectGlx == b.IndirectGlx && a.VisualClass == b.VisualClass;
 }
 
 // A case that runs after another finds the display as a fresh server has it: a case's real

@@ -20,6 +20,8 @@ struct DisplayOptions
     // With GLX: contexts that the server renders (indirect ones) are allowed, as a server
     // started with +iglx allows them; a client asks for them with LIBGL_ALWAYS_INDIRECT=1.
     bool IndirectGlx = false;
+    // The default visual's class (Xvfb's -cc: 5 is DirectColor); -1: the server's choice.
+    int VisualClass = -1;
 };
 
 class XvfbServer
