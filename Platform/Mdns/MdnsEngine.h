@@ -26,14 +26,17 @@ using InterfaceId = uint32_t;
 constexpr InterfaceId kAnyInterface = 0;
 
 // A domain name in its dotted text form, ending with a dot ("_x._tcp.local."). Labels keep
-// their case; comparisons ignore ASCII case, as DNS does.
+// their case; comparisons ignore ASCII case, as DNS does. Inside a label a backslash keeps the
+// byte after it (a dot or a backslash) or writes one as three decimal digits ("\032" for a
+// space), as the engines write instance names.
 struct DomainName
 {
     std::string Dotted;
 };
 
 // False, leaving `name` as it was, for an empty text, an empty label, a label over 63 bytes or
-// a name over 255 bytes. A missing final dot is added.
+// a name over 255 bytes (an escape counting as the one byte it stands for), or an escape cut
+// short or past a byte. A missing final dot is added.
 bool MakeDomainName(std::string_view dotted, DomainName& name);
 bool SameDomainName(const DomainName& a, const DomainName& b);
 

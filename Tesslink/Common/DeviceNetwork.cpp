@@ -22,11 +22,17 @@ VX::RCPtr<VX::LIBuffer> EmptyMessage()
     return VX::LMessageBuffer::Create(0, false);
 }
 
-// A stream connect to the address and port, given up after 2 s. A record without an address
-// names no device: the socket layer would take address 0 for this machine's own.
+// Whether a record's address and port name a device: the socket layer would take address 0
+// for this machine's own and port 0 for its default port, where another device may listen.
+bool NamesADevice(uint32_t address, uint16_t port)
+{
+    return address != 0 && port != 0;
+}
+
+// A stream connect to the address and port, given up after 2 s.
 bool ProbeReachable(uint32_t address, uint16_t port)
 {
-    if (address == 0)
+    if (!NamesADevice(address, port))
         return false;
     VX::RCPtr<LNetworkSocket> socket;
     LNetworkSocket::Create(socket, LNetworkSocket::Stream);
@@ -128,9 +134,7 @@ int32_t LDeviceNetwork::Connect(ZVDK_ParamCallback callback, void* context)
         return AlreadyConnected;
     if (!mNetworkConnection.Load())
     {
-        // A record without an address names no device (the socket layer would take address 0
-        // for this machine's own).
-        if (GetNetworkAddress() == 0)
+        if (!NamesADevice(GetNetworkAddress(), static_cast<uint16_t>(GetNetworkPort())))
             return ConnectFailed;
         mNetworkConnection.Store(LNetworkConnection::Create(
             GetNetworkAddress(), static_cast<uint16_t>(GetNetworkPort()), LNetworkConnection::DatagramAndStream));
@@ -306,7 +310,7 @@ HRESULT LDeviceNetwork::RefreshDeviceInfo(VX::DeviceIdentifier& record)
     }
     record = own;
     VX::RCPtr<LNetworkConnection> connection = mNetworkConnection.Load();
-    if (!connection && own.GetNetworkAddress() != 0)
+    if (!connection && NamesADevice(own.GetNetworkAddress(), static_cast<uint16_t>(own.GetNetworkPort())))
         connection = LNetworkConnection::Create(own.GetNetworkAddress(), static_cast<uint16_t>(own.GetNetworkPort()),
                                                 LNetworkConnection::StreamOnSlot1);
     if (!connection)

@@ -8,6 +8,15 @@ using Platform::Mdns::DomainName;
 using Platform::Mdns::MakeDomainName;
 using Platform::Mdns::SameDomainName;
 
+// A label of `bytes` spaces, each written as its escape.
+std::string EscapedSpaces(int bytes)
+{
+    std::string label;
+    for (int i = 0; i < bytes; ++i)
+        label += "\\032";
+    return label;
+}
+
 // Five labels of 60 bytes: each label fits, the name does not.
 std::string LongName()
 {
@@ -41,7 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
                     MadeName{"", false, ""}, MadeName{".", false, ""}, MadeName{"a..b.", false, ""},
                     MadeName{".local.", false, ""},
                     MadeName{std::string(63, 'x') + ".local.", true, std::string(63, 'x') + ".local."},
-                    MadeName{std::string(64, 'x') + ".local.", false, ""}, MadeName{LongName(), false, ""}));
+                    MadeName{std::string(64, 'x') + ".local.", false, ""}, MadeName{LongName(), false, ""},
+                    // Escapes as the engines write instance names: each is the one byte it stands for.
+                    MadeName{R"(Tolvar\032X\032v1\.2\032\195\156bung._tcp.local.)", true,
+                             R"(Tolvar\032X\032v1\.2\032\195\156bung._tcp.local.)"},
+                    MadeName{EscapedSpaces(63) + ".local.", true, EscapedSpaces(63) + ".local."},
+                    MadeName{EscapedSpaces(64) + ".local.", false, ""}, MadeName{R"(Pedal\.)", true, R"(Pedal\..)"},
+                    MadeName{R"(Pedal\)", false, ""}, MadeName{R"(Pedal\03)", false, ""},
+                    MadeName{R"(Pedal\256.local.)", false, ""}, MadeName{R"(Pedal\03x.local.)", false, ""}));
 
 TEST(SameDomainNameTest, IgnoresAsciiCaseOnly)
 {

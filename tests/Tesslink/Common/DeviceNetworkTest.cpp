@@ -397,17 +397,32 @@ TEST_F(DeviceNetworkTest, ANotificationMergedBehindTheWrapIsReplayed)
 
 // A record without an address names no device: nothing connects to this machine in its place
 // (the socket layer takes address 0 for its own).
-TEST_F(DeviceNetworkTest, ARecordWithoutAnAddressConnectsNowhere)
+// The socket layer reads address 0 as this machine and port 0 as its default port: a record
+// naming either names no device, and the device at those defaults is never reached.
+TEST_F(DeviceNetworkTest, ARecordWithoutAnAddressOrAPortConnectsNowhere)
 {
-    DevicePeer peer(kClientId, true);
-    VX::DeviceIdentifier record = peer.Record();
-    record.SetNetworkAddress(0);
-    VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(record));
-    EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), LDeviceNetwork::ConnectFailed);
-    VX::DeviceIdentifier answered;
-    EXPECT_EQ(device->RefreshDeviceInfo(answered), E_FAIL);
-    EXPECT_EQ(peer.Connections(), 0u);
-    EXPECT_EQ(peer.BareConnects(), 0u);
+    struct Case
+    {
+        const char* what;
+        bool noAddress;
+    };
+    for (const Case& missing : {Case{"address 0", true}, Case{"port 0", false}})
+    {
+        SCOPED_TRACE(missing.what);
+        DevicePeer peer(kClientId, true, TestSupport::FramedPeer::Loopback, LNetworkSocket::DefaultPort);
+        VX::DeviceIdentifier record = peer.Record();
+        if (missing.noAddress)
+            record.SetNetworkAddress(0);
+        else
+            record.SetNetworkPort(0);
+        VX::RCPtr<LDeviceNetwork> device(new LDeviceNetwork(record));
+        EXPECT_EQ(device->Connect(&Delivered::Callback, &delivered), LDeviceNetwork::ConnectFailed);
+        VX::DeviceIdentifier answered;
+        EXPECT_EQ(device->RefreshDeviceInfo(answered), E_FAIL);
+        EXPECT_FALSE(device->IsConnected(true, 0));
+        EXPECT_EQ(peer.Connections(), 0u);
+        EXPECT_EQ(peer.BareConnects(), 0u);
+    }
 }
 
 TEST_F(DeviceNetworkTest, TheCheckProbesOnlyPastTheMaximumAge)

@@ -156,6 +156,27 @@ TEST_F(DiscoveryInPeerNamespace, ListsTheFilteredInstanceWithEveryFieldAndFollow
     EXPECT_TRUE(TestSupport::Eventually([&] { return Listed(*client).size() == 1; }));
 }
 
+// Instance names of up to 63 bytes are the user's own: spaces, punctuation and letters past
+// ASCII, which the engine writes escaped, each byte as up to four characters.
+TEST_F(DiscoveryInPeerNamespace, ListsInstancesWhoseNamesTakeEscapesAndFollowsTheirGoodbyes)
+{
+    const std::string spaced = "Tolvar X (rehearsal room, left side, second rack)"; // 49 bytes
+    const std::string japanese = "ループペダル";                                    // 18 bytes, 72 characters escaped
+    ASSERT_TRUE(mPeer.Register(spaced, kType, "192.0.2.2", kPort, DeviceTxt("Spaced", kProduct)));
+    ASSERT_TRUE(mPeer.Register(japanese, kType, "192.0.2.2", kPort + 1, DeviceTxt("Japanese", kProduct)));
+    auto client = LNetworkDiscoveryClient::Create(Filter({kProduct}));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(TestSupport::Eventually([&] { return Listed(*client).size() == 2; }))
+        << Listed(*client).size() << " of the 2 instances listed"
+        << (Listed(*client).empty()                             ? ""
+            : Text(Listed(*client)[0].GetName()) == u"Japanese" ? ": the spaced name is missing"
+                                                                : ": the Japanese name is missing");
+
+    ASSERT_TRUE(mPeer.Unregister(spaced, kType));
+    ASSERT_TRUE(TestSupport::Eventually([&] { return Listed(*client).size() == 1; }));
+    EXPECT_EQ(Text(Listed(*client)[0].GetName()), u"Japanese");
+}
+
 void IgnoreValues(void*, const VX::Variant*, const VX::Variant*) {}
 
 TEST_F(DiscoveryInPeerNamespace, TheDiscoveredDeviceMeetsTheAnnouncedDevicePeer)
