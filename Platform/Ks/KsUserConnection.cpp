@@ -258,18 +258,15 @@ bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence,
     for (;;)
     {
         const ULONGLONG now = KeQueryInterruptTime();
-        if (now >= deadline)
-            return false; // fails only this question
+        // Fails only this question; whatever the program sends meanwhile.
+        if (now >= deadline || HandleClosing())
+            return false;
         int wait = static_cast<int>(std::min<ULONGLONG>((deadline - now + kUnitsPerMs - 1) / kUnitsPerMs, INT_MAX));
         wait = std::min(wait, KernelClockIsStepped() ? kSteppedAnswerPollMs : kClosingPollMs);
         int received;
         ssize_t size = ReceiveMessage(mSocket, mBuffer.data(), mBuffer.size(), &received, wait);
         if (size < 0 && errno == ETIMEDOUT)
-        {
-            if (HandleClosing())
-                return false; // fails only this question
             continue;
-        }
         if (size <= 0)
         {
             mHungUp = true; // an end or an error ends the connection

@@ -538,7 +538,8 @@ TEST_F(ClientTable, WrongLateAndMissingAnswersFailOnlyTheirRequests)
 }
 
 // Questions out to a program on a filter handle and on a pin handle when the pedal goes: its
-// removal (and the host's control socket, which asked for it) waits for neither answer.
+// removal (and the host's control socket, which asked for it) waits for neither answer, even
+// while the program keeps sending.
 TEST_F(ClientTable, AnUnplugWaitsForNoQuestionsAnswer)
 {
     RawInterfaceConnection control = Open(Kind::Control);
@@ -558,7 +559,16 @@ TEST_F(ClientTable, AnUnplugWaitsForNoQuestionsAnswer)
     ASSERT_EQ(question.Kind, kResolveMemory);
 
     auto unplugged = std::async(std::launch::async, [&] { return pedal.Host.Ask("unplug " + pedal.Instance); });
-    const bool done = unplugged.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // Meanwhile the program keeps the host reading with answers to no question.
+    const ResolvedMessage stray{{kResolved, question.Sequence + 1000}, 0, 0, 0};
+    bool done = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !done && std::chrono::steady_clock::now() < until;)
+    {
+        control.SendBytes(&stray, sizeof stray);
+        pin.SendBytes(&stray, sizeof stray);
+        done = unplugged.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready;
+    }
     EXPECT_TRUE(done) << "the unplug waited for the program's answers";
     // Hanging up ends the questions, so that a held unplug ends too.
     control = RawInterfaceConnection(-1);
