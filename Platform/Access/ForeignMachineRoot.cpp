@@ -1,5 +1,6 @@
 #include "Platform/Access/ForeignMachineRoot.h"
 
+#include "Platform/Access/AccessGroup.h"
 #include "Platform/Access/ProgramPlace.h"
 #include "Platform/Core/MachineRoot.h"
 
@@ -33,6 +34,15 @@ std::string ForeignMachineRootFault()
         return {};
     if (info.st_uid != 0)
         return refused + "it belongs to uid " + std::to_string(info.st_uid) + ")";
+    // A folder others may make entries in (/tmp, or a folder of another group's, named as the
+    // machine root): they could have put the machine's folders and files there before root, and
+    // root would take the folder itself for the machine's, changing its group and mode for them.
+    // An older installation's root, which the access group could write, is the machine's.
+    gid_t group;
+    if (info.st_mode & S_IWOTH)
+        return refused + "everyone may write in it)";
+    if ((info.st_mode & S_IWGRP) && !(AccessGroupId(&group) && info.st_gid == group))
+        return refused + "the group " + std::to_string(info.st_gid) + " may write in it)";
     // Through a link: the folders on the way to where it really lies.
     if (!realpath(root.c_str(), real))
         return {};

@@ -963,8 +963,14 @@ uint32_t RegistryStore::IsProtected(RegistryKeyId id, bool* protect)
 void RegistryStore::TraceRead(RegistryKeyId id, const std::u16string& name)
 {
     static const int trace = [] {
-        const char* file = std::getenv("TOLVAR_TEST_MACHINE_READS");
-        return file && *file ? open(file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+        // The file lies beside the machine root TOLVAR_ROOT names, never where the environment
+        // says: root run with a member's environment (`sudo -E`) would create or append to any
+        // file the member named.
+        const char* on = std::getenv("TOLVAR_TEST_MACHINE_READS");
+        if (!on || !*on || !Platform::MachineRootIsPrivate())
+            return -1;
+        const std::string file = Platform::MachineRoot() + ".reads";
+        return open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     }();
     if (trace < 0 || mKind != RegistryStoreKind::Machine)
         return;

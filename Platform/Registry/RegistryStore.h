@@ -179,8 +179,9 @@ private:
     uint32_t ReadValueRow(Statement& find, RegistryKeyId id, uint32_t missing, RegistryValue* value);
     // Tells watchers in every process that a write was committed.
     void Announce();
-    // Test hook: with TOLVAR_TEST_MACHINE_READS naming a file, every read of a value of the
-    // machine store is appended to it as "<key path>\t<value name>" ("*": the key's values
+    // Test hook: with TOLVAR_TEST_MACHINE_READS set and a machine root of the test's own
+    // (TOLVAR_ROOT), every read of a value of the machine store is appended to the file
+    // "<machine root>.reads" as "<key path>\t<value name>" ("*": the key's values
     // listed), so that a test learns each value the machine's programs read. Holds mLock.
     void TraceRead(RegistryKeyId id, const std::u16string& name);
 

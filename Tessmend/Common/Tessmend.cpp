@@ -1,6 +1,7 @@
 #include "Tessmend/Common/Tessmend.h"
 
 #include "Platform/Base/KsAudioFormats.h"
+#include "Platform/Core/DebugOutput.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Files/FileSystem.h"
 #include "Platform/Service/EventLog.h"
@@ -131,9 +132,14 @@ bool LTessmend::LoadNewdev()
         LogEvent(EVENTLOG_ERROR_TYPE, u"Couldn't get system directory");
         return false;
     }
-    mNewdev = LoadLibraryW((VX::StringW(folder) + VX::StringW(u"/libnewdev.so")).GetString());
+    // The replacer runs as root, and the system folder may come from the caller's environment:
+    // only a library nobody but root (or the caller) could have put there is loaded.
+    std::string refusal;
+    mNewdev = Platform::LoadPlacedLibrary((VX::StringW(folder) + VX::StringW(u"/libnewdev.so")).GetString(), &refusal);
     if (!mNewdev)
     {
+        if (!refusal.empty())
+            OutputDebugStringA(("the newdev library is not loaded: " + refusal + "\n").c_str());
         LogEvent(EVENTLOG_ERROR_TYPE, u"Couldn't load newdev library");
         return false;
     }

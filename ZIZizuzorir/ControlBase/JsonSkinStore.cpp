@@ -24,11 +24,19 @@ HRESULT JsonSkinStore::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& 
 {
     // A save killed in its commit left the folder part old and part new: it is put right first
     // (when no other program is writing into the folder now), so that this load reads one whole.
+    // When it cannot be, the load reads on, and says that what it read may be part old and part new.
+    std::string left;
     if (!mRootFolder.IsEmpty() && mRootFolder != StringW(u"::"))
-        if (const std::string left = RecoverSkinFolder(JsonSkin::ToUtf8(mRootFolder)); !left.empty())
+        if (left = RecoverSkinFolder(JsonSkin::ToUtf8(mRootFolder)); !left.empty())
             DebugOutput::Stream() << "skin: " << JsonSkin::ToUtf8(mRootFolder)
                                   << " holds a commit cut short that cannot be put right: " << left << std::endl;
-    return JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error, passedOver, skinsLeftOut);
+    const HRESULT result =
+        JsonSkinReader::LoadApplicationDescriptor(out, mRootFolder, name, error, passedOver, skinsLeftOut);
+    if (!left.empty() && passedOver)
+        passedOver->push_back(
+            std::string(SkinCommitRecord::kFileName) +
+            ": a commit cut short cannot be put right, the files read may be part old and part new (" + left + ")");
+    return result;
 }
 
 HRESULT JsonSkinStore::LoadEditorSkin(RCPtr<LAppSkin>& out, std::string& unread) const

@@ -137,6 +137,28 @@ TEST(ForeignMachineRoot, RootWorksOnlyInAMachineRootOfItsOwn)
              chown((base + "/theirs").c_str(), kOther, kOther);
          },
          "owned by uid 61000"},
+        {"root's, in which everyone may write, as /tmp", base + "/own",
+         [&] { fs::create_directory(base + "/own"), chmod((base + "/own").c_str(), 01777); },
+         "everyone may write in it"},
+        {"root's, in which another group may write", base + "/own",
+         [&] {
+             fs::create_directory(base + "/own"), chown((base + "/own").c_str(), 0, kOther);
+             chmod((base + "/own").c_str(), 02775);
+         },
+         "the group 61000 may write in it"},
+        {"root's, in which the access group may write (an older installation's)", base + "/own",
+         [&] {
+             gid_t group = 0;
+             fs::create_directory(base + "/own"), Platform::AccessGroupId(&group);
+             chown((base + "/own").c_str(), 0, group), chmod((base + "/own").c_str(), 02775);
+         },
+         ""},
+        {"through a link to root's, in which everyone may write", base + "/link",
+         [&] {
+             fs::create_directory(base + "/own"), chmod((base + "/own").c_str(), 01777);
+             fs::create_directory_symlink(base + "/own", base + "/link");
+         },
+         "everyone may write in it"},
         {"through a link to another account's", base + "/link",
          [&] {
              fs::create_directory(base + "/theirs");

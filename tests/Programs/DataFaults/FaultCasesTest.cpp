@@ -223,7 +223,10 @@ TEST(DataFaultCases, ACommitRecordPlantedInASkinFolderMovesNothing)
         std::ifstream mine(victim);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(mine)), std::istreambuf_iterator<char>()), "mine");
         EXPECT_TRUE(fs::exists(target + "/AppSkins/Application.dsc"));
-        EXPECT_EQ(RunProgram(BuiltFile("tolvar-skin"), {"dump", target}).ExitCode, 0) << "the load reads on";
+        const ProgramResult loaded = RunProgram(BuiltFile("tolvar-skin"), {"dump", target});
+        EXPECT_EQ(loaded.ExitCode, 0) << "the load reads on";
+        EXPECT_NE(loaded.Errors.find("a commit cut short cannot be put right"), std::string::npos)
+            << "the load says what it read may be mixed: " << loaded.Errors;
         fs::remove(planted);
     }
 }

@@ -236,9 +236,10 @@ protected:
 // or started by root, each refusal saying why.
 TEST_F(MemberBoundary, RootReadsNoMachineValueAMemberWrote)
 {
-    // Every program started from here on traces its reads of the machine's part.
+    // Every program started from here on traces its reads of the machine's part, beside the
+    // machine root.
     const std::string trace = root.Path() + ".reads";
-    ASSERT_EQ(setenv("TOLVAR_TEST_MACHINE_READS", trace.c_str(), 1), 0);
+    ASSERT_EQ(setenv("TOLVAR_TEST_MACHINE_READS", "1", 1), 0);
     {
         RootsStack stack(prefix, software);
         ASSERT_TRUE(stack.Recorded) << "the service did not record the pedal";

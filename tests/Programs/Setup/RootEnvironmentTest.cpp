@@ -177,7 +177,9 @@ TEST_F(RootEnvironment, RootCreatesFollowsReadsAndStartsNothingOfAMembersEnviron
     } rounds[] = {
         {"the member's links",
          {"HOME=" + member + "/links/home", "XDG_CONFIG_HOME=" + member + "/links/config",
-          "XDG_RUNTIME_DIR=" + member + "/links/runtime"}},
+          "XDG_RUNTIME_DIR=" + member + "/links/runtime",
+          // A test hook's file named through the member's link: never created or appended to.
+          "TOLVAR_TEST_MACHINE_READS=" + member + "/rootlink/reads"}},
         {"the member's folders holding its own store and lock",
          {"HOME=" + member + "/planted/home", "XDG_CONFIG_HOME=" + member + "/planted/config",
           "XDG_RUNTIME_DIR=" + member + "/planted/runtime"}},

@@ -63,6 +63,8 @@ const FaultyPedal kPedals[] = {
     {"ClockRefusesTheRate", "", nullptr, "ranges=single", 96000, false},
     // An external clock alone is not set: the engine takes the rate it brings.
     {"ExternalClockAlone", "external-clock=on clock=none", nullptr, "", 96000, false},
+    // Every bit of the endpoint's packet size field set: its extra transactions included.
+    {"PacketsOfTheLargestSize", "packet-size=65535", nullptr, "", 96000, true},
     {"PacketsOfNoBytes", "packet-size=0", "carry none of its rates", "", 0, false},
     {"PacketsOfOneFrame", "packet-size=8", "carry none of its rates", "", 0, false},
     {"OnePacketPerMillisecond", "interval=4", "carry none of its rates", "", 0, false},
@@ -138,6 +140,16 @@ protected:
             if (Pool() == blocks)
                 return true;
         return false;
+    }
+
+    // Moves the device's time past the pauses of a stop refused as too soon after a start: it is
+    // refused for 101 ms after the start and asked again twice, 100 ms apart. The host runs what
+    // each step wakes before it answers, so the stop has run by then (or the streams were wanted
+    // again).
+    void StepPastAStopRefusedAsTooSoon()
+    {
+        for (int step = 0; step < 30; ++step)
+            host.Step(10 * kMillisecond);
     }
 
     ULONG DriverRate(KsFilterClient& filter)
@@ -339,14 +351,19 @@ TEST_P(StreamingEventTest, LeavesThePedalToStreamAgainAndNothingBehind)
         }
         InDeviceTime([&] { return asio.Finish(); });
     }
-    Pool(); // the stop queued by the client's, which came soon after the streams restarted, runs
     if (std::string(event.Event) == "unplug")
     {
         instance = InDeviceTime([&] { return host.Plug(plug); });
     }
-    else if (*event.Hold)
+    else
     {
-        ASSERT_EQ(host.Ask("pedal " + instance + " delay=82:0 delay=1:0").rfind("ok", 0), 0u);
+        // The client's stop came soon after the streams restarted: a session begun before it
+        // ran would join streams whose transfers the pedal still holds.
+        StepPastAStopRefusedAsTooSoon();
+        if (*event.Hold)
+        {
+            ASSERT_EQ(host.Ask("pedal " + instance + " delay=82:0 delay=1:0").rfind("ok", 0), 0u);
+        }
     }
     ASSERT_FALSE(instance.empty());
     {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -153,6 +154,13 @@ TEST_F(TessmendProgram, AReplacementThatCannotBeMadeSaysWhereAndWhyAndChangesNot
     const std::string manifest = Manifest("Pedal.Manifest", {"USB\\VID_1A2B&PID_00C4"});
     const std::string longPath = "/" + std::string(259, 'p');
     const std::string missingPid = "error ReplaceDriver error, vid = 0x00001A2B, pid = 0xFFFFFFFF, infPath = ";
+    // A system folder of a member's (as `sudo -E` hands root the member's setting) holding a
+    // library that would do the job: root loads nothing a member could have put there.
+    const std::string membersSystem = root.Path() + "/members-system";
+    ASSERT_EQ(mkdir(membersSystem.c_str(), 0755), 0);
+    std::filesystem::copy_file(TestSupport::BuiltFile("libnewdev.so"), membersSystem + "/libnewdev.so");
+    for (const std::string& path : {membersSystem, membersSystem + "/libnewdev.so"})
+        ASSERT_EQ(chown(path.c_str(), TestSupport::UnusedUid(), TestSupport::UnusedUid()), 0);
     const struct
     {
         std::vector<std::string> Arguments;
@@ -178,6 +186,9 @@ TEST_F(TessmendProgram, AReplacementThatCannotBeMadeSaysWhereAndWhyAndChangesNot
           "error Error: 0x00000002 - The system cannot find the file specified.\\r\\n"}},
         {{"/vid:6699", "/pid:196", "/infpath:" + manifest},
          {"TOLVAR_SYSTEM_FOLDER=" + root.Path()},
+         {"error Couldn't load newdev library"}},
+        {{"/vid:6699", "/pid:196", "/infpath:" + manifest},
+         {"TOLVAR_SYSTEM_FOLDER=" + membersSystem},
          {"error Couldn't load newdev library"}},
     };
     ASSERT_EQ(longPath.size(), 260u);
