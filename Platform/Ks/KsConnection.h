@@ -83,6 +83,8 @@ private:
     bool Ask(const void* question, size_t length, uint32_t sequence, Platform::DeviceIo::ResolvedMessage* answer,
              int* descriptor);
     bool Queue(size_t length);
+    // Whether the handle's filter (or pin) is closing, so that a question out is given up.
+    bool HandleClosing();
     void Refuse(uint32_t sequence, NTSTATUS status);
     bool Send(const void* data, size_t length, int descriptor = -1);
     void SayWhyItEnded();

@@ -157,6 +157,9 @@ NTSTATUS KsOpenUserPin(KsUserFile* filter, const void* connect, ULONG length, Ks
 // its data locked in the program's memory while the pin holds it), IOCTL_KS_RESET_STATE.
 // STATUS_DEVICE_NOT_CONNECTED once the pin was closed with its filter.
 NTSTATUS KsSubmitPinRequest(KsUserPin* pin, std::shared_ptr<KsUserRequest> request, KernelUserProcess* process);
+// Whether the pin or its filter is closing (its device's removal, say): what a request of the
+// handle still waits for is given up. PASSIVE_LEVEL.
+bool KsUserPinClosing(KsUserPin* pin);
 // Closes the pin (unless its filter's close took it) and frees the handle.
 void KsCloseUserPin(KsUserPin* pin);
 // The frames a program's pin handle may have queued at once: each keeps a range of the

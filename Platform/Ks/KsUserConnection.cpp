@@ -18,6 +18,9 @@ using namespace Platform::DeviceIo;
 constexpr ULONGLONG kUnitsPerMs = 10000; // of the kernel's clock
 // While the kernel's clock is stepped, the wait for an answer looks at it this often.
 constexpr int kSteppedAnswerPollMs = 20;
+// A question out holds up the close of its handle's filter (a device's removal waits for it):
+// the wait looks this often whether the handle is closing, and then gives the answer up.
+constexpr int kClosingPollMs = 50;
 }
 
 void ConnectionRequest::Completed(NTSTATUS status, ULONG_PTR information)
@@ -255,11 +258,11 @@ bool UserConnection::Ask(const void* question, size_t length, uint32_t sequence,
     for (;;)
     {
         const ULONGLONG now = KeQueryInterruptTime();
-        if (now >= deadline)
-            return false; // fails only this question
+        // Fails only this question; whatever the program sends meanwhile.
+        if (now >= deadline || HandleClosing())
+            return false;
         int wait = static_cast<int>(std::min<ULONGLONG>((deadline - now + kUnitsPerMs - 1) / kUnitsPerMs, INT_MAX));
-        if (KernelClockIsStepped())
-            wait = std::min(wait, kSteppedAnswerPollMs);
+        wait = std::min(wait, KernelClockIsStepped() ? kSteppedAnswerPollMs : kClosingPollMs);
         int received;
         ssize_t size = ReceiveMessage(mSocket, mBuffer.data(), mBuffer.size(), &received, wait);
         if (size < 0 && errno == ETIMEDOUT)
@@ -301,6 +304,11 @@ bool UserConnection::Queue(size_t length)
         return false;
     mBacklog.emplace_back(mBuffer.begin(), mBuffer.begin() + static_cast<ptrdiff_t>(length));
     return true;
+}
+
+bool UserConnection::HandleClosing()
+{
+    return mPin ? KsUserPinClosing(mPin) : !mFile || !KsUserFileFilter(mFile);
 }
 
 int UserConnection::EventDescriptor(ULONG64 handle)

@@ -207,6 +207,14 @@ NTSTATUS KsSubmitPinRequest(KsUserPin* user, std::shared_ptr<KsUserRequest> requ
     return status;
 }
 
+bool KsUserPinClosing(KsUserPin* user)
+{
+    KsAcquireDevice(&user->Device->Public);
+    const bool closing = !user->Pin || !Listed(StateOf(user->Pin)->Filter);
+    KsReleaseDevice(&user->Device->Public);
+    return closing;
+}
+
 void KsCloseUserPin(KsUserPin* user)
 {
     PKSPIN pin = EnterPin(user);

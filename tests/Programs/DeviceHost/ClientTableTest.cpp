@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -534,5 +535,45 @@ TEST_F(ClientTable, WrongLateAndMissingAnswersFailOnlyTheirRequests)
         << "what came meanwhile is answered after it";
     CloseHandle(event);
     ExpectHealthy("after the wrong answers");
+}
+
+// Questions out to a program on a filter handle and on a pin handle when the pedal goes: its
+// removal (and the host's control socket, which asked for it) waits for neither answer, even
+// while the program keeps sending.
+TEST_F(ClientTable, AnUnplugWaitsForNoQuestionsAnswer)
+{
+    RawInterfaceConnection control = Open(Kind::Control);
+    RawInterfaceConnection pin = Open(Kind::Render);
+    ASSERT_TRUE(pin.Opened());
+    ASSERT_EQ(SetState(pin, KSSTATE_PAUSE), STATUS_SUCCESS);
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    KSEVENT enable = {Dev::Guid, Dev::ChangedEvent, KSEVENT_TYPE_ENABLE};
+    KSEVENTDATA named = {KSEVENTF_EVENT_HANDLE, 0, {event, {0, 0}}};
+    control.Send(IOCTL_KS_ENABLE_EVENT, &enable, sizeof enable, &named, sizeof named);
+    KSSTREAM_HEADER header = TestSupport::FrameHeader(memory, 64);
+    pin.Send(IOCTL_KS_WRITE_STREAM, nullptr, 0, &header, sizeof header);
+    RawInterfaceConnection::Message question;
+    ASSERT_TRUE(control.Receive(&question, 30000));
+    ASSERT_EQ(question.Kind, kResolveEvent);
+    ASSERT_TRUE(pin.Receive(&question, 30000));
+    ASSERT_EQ(question.Kind, kResolveMemory);
+
+    auto unplugged = std::async(std::launch::async, [&] { return pedal.Host.Ask("unplug " + pedal.Instance); });
+    // Meanwhile the program keeps the host reading with answers to no question.
+    const ResolvedMessage stray{{kResolved, question.Sequence + 1000}, 0, 0, 0};
+    bool done = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !done && std::chrono::steady_clock::now() < until;)
+    {
+        control.SendBytes(&stray, sizeof stray);
+        pin.SendBytes(&stray, sizeof stray);
+        done = unplugged.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready;
+    }
+    EXPECT_TRUE(done) << "the unplug waited for the program's answers";
+    // Hanging up ends the questions, so that a held unplug ends too.
+    control = RawInterfaceConnection(-1);
+    pin = RawInterfaceConnection(-1);
+    EXPECT_EQ(unplugged.get(), "ok");
+    CloseHandle(event);
 }
 }
