@@ -90,10 +90,11 @@ TEST_F(NamedPipeAccess, TheServerServesOnlyTheAccessGroup)
 // another member of the access group, serving the name where the folders let them, is believed.
 TEST_F(NamedPipeAccess, AClientTalksOnlyToAServerOfRootsOrItsOwn)
 {
-    ASSERT_EQ(chmod(Platform::MachineRoot().c_str(), 0777), 0);
+    // Root makes its folders only in a machine root of its own; the folders are then opened to
+    // everyone, as a careless administrator might.
     std::string error;
     ASSERT_TRUE(Platform::EnsureAccessFolder(Platform::RunFolder() + "/pipe", &error)) << error;
-    for (const std::string& path : {Platform::RunFolder(), Platform::RunFolder() + "/pipe"})
+    for (const std::string& path : {Platform::MachineRoot(), Platform::RunFolder(), Platform::RunFolder() + "/pipe"})
         ASSERT_EQ(chmod(path.c_str(), 0777), 0) << path;
     for (bool member : {false, true})
     {
