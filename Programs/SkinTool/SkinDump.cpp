@@ -24,10 +24,13 @@ using namespace VX;
 namespace
 {
 // The number as "%g" writes it, with as many more digits as it takes to read back as the same
-// value: two values apart only past the sixth digit dump apart.
+// value: two values apart only past the sixth digit dump apart. A negative zero is the zero it
+// equals (a save writes no value for it where zero is the default).
 template <class T>
 std::string Number(T value)
 {
+    if (value == 0)
+        return "0";
     char text[40];
     for (int precision = 6;; ++precision)
     {

@@ -238,20 +238,20 @@ ColorRGBA LColorizer::GetColorAt(float u, float v) const
 {
     if (!IsGradient())
         return mColor;
-    float dx = mGradientEndX - mGradientStartX, dy = mGradientEndY - mGradientStartY;
-    float lengthSquared = dx * dx + dy * dy;
-    float t;
+    // In double: the squares of points far apart (any float a description may hold) pass the
+    // float range, and infinity over infinity would paint the part in no colour at all.
+    const double dx = double(mGradientEndX) - mGradientStartX, dy = double(mGradientEndY) - mGradientStartY;
+    const double fromX = double(u) - mGradientStartX, fromY = double(v) - mGradientStartY;
+    const double lengthSquared = dx * dx + dy * dy;
+    double t;
     if (mType == RadialGradient)
-        t = lengthSquared > 0 ? std::sqrt(((u - mGradientStartX) * (u - mGradientStartX) +
-                                           (v - mGradientStartY) * (v - mGradientStartY)) /
-                                          lengthSquared)
-                              : 1.0f;
+        t = lengthSquared > 0 ? std::sqrt((fromX * fromX + fromY * fromY) / lengthSquared) : 1.0;
     else
-        t = lengthSquared > 0 ? ((u - mGradientStartX) * dx + (v - mGradientStartY) * dy) / lengthSquared : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
+        t = lengthSquared > 0 ? (fromX * dx + fromY * dy) / lengthSquared : 0.0;
+    const float along = float(std::clamp(t, 0.0, 1.0));
     const ColorRGBA& to = mGradientEndColor;
-    return {mColor.red + (to.red - mColor.red) * t, mColor.green + (to.green - mColor.green) * t,
-            mColor.blue + (to.blue - mColor.blue) * t, mColor.alpha + (to.alpha - mColor.alpha) * t};
+    return {mColor.red + (to.red - mColor.red) * along, mColor.green + (to.green - mColor.green) * along,
+            mColor.blue + (to.blue - mColor.blue) * along, mColor.alpha + (to.alpha - mColor.alpha) * along};
 }
 
 StringW LColorizer::ToString() const

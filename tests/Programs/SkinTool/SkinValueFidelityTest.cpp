@@ -215,6 +215,7 @@ const Row kRows[] = {
     {Format::Json, "ALPHA", "0.12345679", "alpha 0.12345679", ""},
     {Format::Json, "ALPHA", R"("1")", "", "type must be number, but is string"},
     {Format::Json, "SIZE", "-3.5e38", "", "number out of range"},
+    {Format::Json, "SIZE", "-0.0", R"(family "DejaVu Sans" size 0 relative)", ""},
     {Format::Json, "GRADIENT", "1e-45", "to 1.4013e-45 1", ""},
     {Format::Json, "GRADIENT", "1e39", "", "number out of range"},
     // Flags: true or false.

@@ -130,6 +130,16 @@ TEST(Colorizing, GradientsFillFromTheirColoursAndPoints)
          {2, 1},
          {0xFF0000FF, 0xFF0000FF},
          "a radial gradient without radius: its end colour"},
+        {Gradient(LColorizer::LinearGradient, black, white, -3e38f, 0, 3e38f, 0),
+         1.0f,
+         {2, 1},
+         {0xFF808080, 0xFF808080},
+         "points at the float range's ends: the middle colour all over"},
+        {Gradient(LColorizer::RadialGradient, black, white, -3e38f, 0.5f, 3e38f, 0.5f),
+         1.0f,
+         {2, 1},
+         {0xFF808080, 0xFF808080},
+         "a radius of the float range's width: the colour half way out"},
     };
     for (const auto& c : cases)
     {
