@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/ControlBase/Look.h"
 #include "ZIZizuzorir/Controls/Button.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <typeinfo>
@@ -58,12 +59,19 @@ HRESULT LCheckedListBox::Initialize()
     const LNonClientList* icons = look ? look->ResolvedNonClientList() : nullptr;
     if (!icons)
         return result;
+    // An icon is shown stretched over an item's check box: a gradient icon is filled at the size
+    // the list docks it at (its own where the list sets none), never larger than that box.
+    int32_t boxWidth = 0, boxHeight = 0;
+    GetCheckBoxSize(boxWidth, boxHeight);
     for (const ConstRCPtr<LDockedPart>& docked : icons->GetDockedParts())
     {
         RCPtr<LVisualPart> part = docked->GetDescriptor() ? docked->GetDescriptor()->GetVisualPart() : nullptr;
-        // A gradient icon is filled at the size the list docks it at.
+        if (!part)
+            continue;
         const LDockedPart::Offsets& offsets = docked->GetOffsets();
-        if (RCPtr<LBitmap> icon = part ? part->GetDrawnBitmap({offsets.mWidth, offsets.mHeight}) : nullptr)
+        const PointT<int32_t> size{std::min(offsets.mHasWidth ? offsets.mWidth : part->GetSize().x, boxWidth),
+                                   std::min(offsets.mHasHeight ? offsets.mHeight : part->GetSize().y, boxHeight)};
+        if (RCPtr<LBitmap> icon = part->GetDrawnBitmap(size))
             mItemIcons.push_back(icon);
     }
     SetCheckBoxesClickThrough(true);

@@ -126,19 +126,30 @@ TEST_F(CheckedListBoxTest, ARowPastTheLastItemHasAHiddenBoxWithoutIcon)
     EXPECT_FALSE(HasIcon(BoxOf(list, 1)));
 }
 
-// A checked list whose fourth look holds three icon images as its non-client parts.
-RCPtr<LControlDescriptor> DescribeIconList(RectT<double> rect)
+// A checked list whose fourth look holds three icons as its non-client parts, docked at their
+// own size: images, or gradients of that size.
+RCPtr<LControlDescriptor> DescribeIconList(RectT<double> rect, bool gradients = false)
 {
     RCPtr<LControlDescriptor> described = DescribeCheckedList(u"list", rect);
     std::vector<RCPtr<LDockedPart>> icons;
     for (uint32_t i = 0; i < 3; ++i)
     {
-        ImageRegion region;
-        region.mFileName = SkinTests::WriteImage("icon" + std::to_string(i) + ".png", 8, 8,
-                                                 [i](uint32_t, uint32_t) { return 0xFF000000u | (i * 0x40u); });
-        region.mRect = {0, 0, 8, 8};
-        icons.push_back(LDockedPart::FindOrCreate(
-            LVisualPartDescriptor::FindOrCreateImagePart(region, 0, nullptr, 1, {}), SkinTests::Docked(1)));
+        const uint32_t color = 0xFF000000u | (i * 0x40u);
+        RCPtr<LVisualPartDescriptor> part;
+        if (gradients)
+            part = LVisualPartDescriptor::FindOrCreateColorPart(
+                LColorizer::FindOrCreate(ColorRGBA::FromARGB(color), LColorizer::LinearGradient,
+                                         ColorRGBA::FromARGB(0xFFFFFFFFu), 0, 0, 1, 1),
+                {8, 8}, 0, 1, {});
+        else
+        {
+            ImageRegion region;
+            region.mFileName = SkinTests::WriteImage("icon" + std::to_string(i) + ".png", 8, 8,
+                                                     [color](uint32_t, uint32_t) { return color; });
+            region.mRect = {0, 0, 8, 8};
+            part = LVisualPartDescriptor::FindOrCreateImagePart(region, 0, nullptr, 1, {});
+        }
+        icons.push_back(LDockedPart::FindOrCreate(part, SkinTests::Docked(1)));
     }
     RCPtr<LNonClientList> iconList = LNonClientList::FindOrCreate(SkinTests::Parts(icons));
     RCPtr<LLookDescriptor> plain = SolidLook(kListColor);
@@ -170,6 +181,17 @@ TEST_F(CheckedListBoxTest, ThreeIconsOfTheFourthLookGoToTheItemsInTurnAndTheBoxe
     ASSERT_TRUE(input.Click("list/ItemControl1", 1, {4, 10}));
     EXPECT_TRUE(listener->heard.empty());
     EXPECT_EQ(list->GetCheckedCount(), 0);
+}
+
+TEST_F(CheckedListBoxTest, GradientIconsDockedAtTheirOwnSizeGoToTheItemsAsImagesDo)
+{
+    RCPtr<LCheckedListBox> list = ShowChecked(DescribeIconList({10, 10, 200, 100}, true));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetIconCount(), 3u) << "no gradient icon may be dropped: the others would go to other items";
+    Fill(list, {u"a", u"b"});
+    ASSERT_TRUE(list->GetItemIcon(0));
+    EXPECT_NE(list->GetItemIcon(0).Get(), list->GetItemIcon(1).Get());
+    EXPECT_TRUE(HasIcon(BoxOf(list, 0)));
 }
 
 TEST_F(CheckedListBoxTest, AListWithoutSizeAtInitializeStillTakesTheIcons)
