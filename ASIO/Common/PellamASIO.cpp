@@ -163,13 +163,17 @@ ASIOBool PellamASIO::init(void*)
     // A device that went since the object was made (and has not come back) is no device.
     if (!mOpened || !Current().HasHandle())
         return ASIOFalse;
+    mErrorMessage[0] = 0;
+    // Once made ready, a host's init again changes nothing: its stream goes on and its buffers
+    // keep their size.
+    if (mInitialized)
+        return ASIOTrue;
     {
         VX::CAutoLock hold(&mLock);
         mBufferSize = static_cast<int32_t>(mPreferredBufferSize);
         mTimeInfoMode = false;
     }
     mStarted = false;
-    mErrorMessage[0] = 0;
     mInitialized = true;
     return ASIOTrue;
 }

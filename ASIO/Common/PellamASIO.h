@@ -147,6 +147,10 @@ private:
     // object's lock, so that the host's callbacks may call in) ends the streaming thread:
     // false when the current device has no handle.
     bool StopStream() VX_REQUIRES(mStreamControl);
+    // The rate the device runs at now, for the stream about to start: another program (the
+    // panel, another host) may have changed it while this object streamed nothing, and the
+    // host's time information says the rate it streams at.
+    void TakeDeviceRate();
     ASIOError DisposeBuffers() VX_REQUIRES(mStreamControl);
     static void EndStream(std::unique_ptr<Stream> stream);
     static DWORD StreamingThread(LPVOID stream);
