@@ -82,8 +82,10 @@ PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(out
     auto notifications = std::make_shared<Notifications>();
     notifications->object = this;
     notifications->host = mHostCalls;
-    notifications->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (notifications->event)
+    bool made = true;
+    for (HANDLE& event : notifications->events)
+        made = made && (event = CreateEventW(nullptr, FALSE, FALSE, nullptr)) != nullptr;
+    if (made)
     {
         // The thread's own hold on what it shares with the object.
         auto* held = new std::shared_ptr<Notifications>(notifications);
@@ -101,7 +103,7 @@ PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(out
     {
         VX::CAutoLock hold(&mLock);
         for (int i = 0; i < mMatched; ++i)
-            RegisterNotifications(mSlots[i]);
+            RegisterNotifications(i);
     }
 
     VersionInfoData version{};
