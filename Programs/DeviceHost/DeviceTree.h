@@ -11,8 +11,9 @@
 //
 // A device is bound when it is plugged, to an installed manifest's driver when one serves its
 // hardware ids, else to the driver the plug asks for; a rebind unbinds the node's driver (its
-// interfaces go) and binds another (ours runs Add and Start). Runs on the host's main thread
-// (PASSIVE_LEVEL).
+// interfaces go) and binds another (ours runs Add and Start). Changes run on one thread at a
+// time (PASSIVE_LEVEL), the host's hardware thread while it serves; what a present device is
+// (Device) may be asked on another meanwhile.
 #include "Platform/DeviceHost/DeviceHostProtocol.h"
 #include "Platform/Ks/KsHost.h"
 #include "Platform/Usb/UsbBus.h"
@@ -22,6 +23,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,9 @@ private:
     void* mLibrary = nullptr;
     PDRIVER_OBJECT mDriver = nullptr;
     std::unique_ptr<UsbBus> mBus;            // made at the first plug
+    // Held for each change of the table or of a node's service or child, never over a driver's
+    // call: a device that takes long to start holds up no one asking about the others.
+    mutable std::mutex mNodesLock;
     std::map<std::string, Plugged> mDevices; // by the pedal's instance path
     InterfaceTable mInterfaces;
     InstalledManifests mManifests;
