@@ -223,7 +223,9 @@ std::string ControlServer::Refusal(uid_t uid, const std::string& verb)
 
 bool ControlServer::IsHardwareRequest(const std::string& verb)
 {
-    return verb == "plug" || verb == "pedal" || verb == "unplug" || verb == "rebind";
+    // A step of the stepped clock waits its turn too: while a device action runs, the host winds
+    // the clock itself, and a client's steps come between actions, never inside one.
+    return verb == "plug" || verb == "pedal" || verb == "unplug" || verb == "rebind" || verb == "step";
 }
 
 std::string ControlServer::HandleHardware(const std::string& request)
@@ -237,6 +239,8 @@ std::string ControlServer::HandleHardware(const std::string& request)
         return HandlePedal(words);
     if (verb == "rebind")
         return HandleRebind(words);
+    if (verb == "step")
+        return HandleStep(words);
     std::string instance;
     words >> instance;
     return mDevices.Unplug(instance) ? "ok" : "error no such device: " + instance;
@@ -264,8 +268,6 @@ std::string ControlServer::Handle(int client, uid_t uid, const std::string& requ
         return "ok " + std::to_string(KeQueryInterruptTime());
     if (verb == "pool")
         return "ok " + std::to_string(KernelPoolOutstandingTotal());
-    if (verb == "step")
-        return HandleStep(words);
     return "error unknown request: " + verb;
 }
 
