@@ -104,9 +104,10 @@ private:
     int mListener = -1;
     Platform::FileDescriptor mSpare; // given up to take a connection when no descriptor is left
     std::map<int, uid_t> mClients;   // and who they are
-    std::set<int> mWaiting;          // clients whose request runs on the hardware thread
-    std::unique_ptr<HardwareThread> mHardware; // while Run serves
     std::mutex mSubscribersLock;     // reports may come from the driver's worker threads
     // Each subscriber's classes; none: every class but the USB device interfaces.
     std::map<int, std::vector<GUID>> mSubscribers;
+    // While Run serves: the hardware thread, and the clients whose request runs there.
+    std::unique_ptr<HardwareThread> mHardware;
+    std::set<int> mWaiting;
 };

@@ -109,10 +109,10 @@ private:
     void* mLibrary = nullptr;
     PDRIVER_OBJECT mDriver = nullptr;
     std::unique_ptr<UsbBus> mBus;            // made at the first plug
-    // Held for each change of the table or of a node's service or child, never over a driver's
+    std::map<std::string, Plugged> mDevices; // by the pedal's instance path
+    // Held for each change of mDevices or of a node's service or child, never over a driver's
     // call: a device that takes long to start holds up no one asking about the others.
     mutable std::mutex mNodesLock;
-    std::map<std::string, Plugged> mDevices; // by the pedal's instance path
     InterfaceTable mInterfaces;
     InstalledManifests mManifests;
 };

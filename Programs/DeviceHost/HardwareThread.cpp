@@ -4,10 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-HardwareThread::HardwareThread()
-    : mReady(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), mThread([this] { Loop(); })
-{
-}
+HardwareThread::HardwareThread() : mReady(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), mThread([this] { Loop(); }) {}
 
 HardwareThread::~HardwareThread()
 {
