@@ -223,9 +223,12 @@ std::string ControlServer::Refusal(uid_t uid, const std::string& verb)
 
 bool ControlServer::IsHardwareRequest(const std::string& verb)
 {
-    // A step of the stepped clock waits its turn too: while a device action runs, the host winds
-    // the clock itself, and a client's steps come between actions, never inside one.
-    return verb == "plug" || verb == "pedal" || verb == "unplug" || verb == "rebind" || verb == "step";
+    // What a device node is comes between actions too: a program told of a device's arrival
+    // while its plug still runs learns the driver the plug binds. And a step of the stepped
+    // clock: while a device action runs, the host winds the clock itself, and a client's steps
+    // come between actions, never inside one.
+    return verb == "plug" || verb == "pedal" || verb == "unplug" || verb == "rebind" || verb == "device" ||
+           verb == "step";
 }
 
 std::string ControlServer::HandleHardware(const std::string& request)
@@ -239,6 +242,8 @@ std::string ControlServer::HandleHardware(const std::string& request)
         return HandlePedal(words);
     if (verb == "rebind")
         return HandleRebind(words);
+    if (verb == "device")
+        return HandleDevice(words);
     if (verb == "step")
         return HandleStep(words);
     std::string instance;
@@ -260,8 +265,6 @@ std::string ControlServer::Handle(int client, uid_t uid, const std::string& requ
         return HandleSubscribe(client, words);
     if (verb == "interfaces")
         return HandleInterfaces(words);
-    if (verb == "device")
-        return HandleDevice(words);
     if (verb == "reenumerate")
         return HandleReenumerate();
     if (verb == "clock")

@@ -37,10 +37,10 @@
 //   pool                              answers the number of the driver's pool allocations
 //                                     outstanding, so that a check can see that what a
 //                                     program's handles took was given back
-// Requests that put a hand on the hardware (plug, pedal, unplug, rebind), and steps of the
-// stepped clock, run one after another on the host's hardware thread; the client that sent one
-// gets its answer when it has run, and its next request is read after that, while every other
-// client is answered meanwhile.
+// Requests that put a hand on the hardware (plug, pedal, unplug, rebind) or read the device
+// tree (device), and steps of the stepped clock, run one after another on the host's hardware
+// thread; the client that sent one gets its answer when it has run, and its next request is
+// read after that, while every other client is answered meanwhile.
 // Only root and members of the access group are served, and of each member's connections at
 // most kMostClientsPerAccount at once (the host's own account's and root's are not counted): one
 // account connecting again and again holds up only itself.

@@ -134,28 +134,17 @@ NTSTATUS DeviceTree::Bind(Plugged& plugged, Node& node, const std::string& servi
         // It serves composite devices only: a pedal plugged as one function of one.
         if (&node != &plugged.Usb || plugged.Function < 0)
             return STATUS_NOT_SUPPORTED;
-        auto child = std::make_unique<Node>(MakeNode(plugged, plugged.Function));
-        Node* made = child.get();
-        {
-            std::lock_guard<std::mutex> guard(mNodesLock);
-            plugged.Child = std::move(child);
-        }
-        status = Bind(plugged, *made, FirstService(*made, childService), "");
+        plugged.Child = std::make_unique<Node>(MakeNode(plugged, plugged.Function));
+        status = Bind(plugged, *plugged.Child, FirstService(*plugged.Child, childService), "");
         if (!NT_SUCCESS(status))
-        {
-            std::lock_guard<std::mutex> guard(mNodesLock);
             plugged.Child.reset();
-        }
     }
     else if (!service.empty())
     {
         return STATUS_NOT_SUPPORTED;
     }
     if (NT_SUCCESS(status))
-    {
-        std::lock_guard<std::mutex> guard(mNodesLock);
         node.Service = service;
-    }
     return status;
 }
 
@@ -174,7 +163,6 @@ void DeviceTree::Unbind(Node& node, bool surprise)
     {
         mInterfaces.Remove(KSCATEGORY_AUDIO, GlobalAudioInterface(node.Path));
     }
-    std::lock_guard<std::mutex> guard(mNodesLock);
     node.Service.clear();
 }
 
@@ -211,7 +199,6 @@ NTSTATUS DeviceTree::Plug(const KsDeviceIdentity& identity, const PedalIdentity&
         Remove(plugged, /*surprise*/ false);
         return status;
     }
-    std::lock_guard<std::mutex> guard(mNodesLock);
     mDevices[*instancePath] = std::move(plugged);
     return status;
 }
@@ -222,10 +209,7 @@ void DeviceTree::Remove(Plugged& plugged, bool surprise)
         mBus->Disconnect(plugged.Physical);
     if (plugged.Child)
         Unbind(*plugged.Child, surprise);
-    {
-        std::lock_guard<std::mutex> guard(mNodesLock);
-        plugged.Child.reset();
-    }
+    plugged.Child.reset();
     Unbind(plugged.Usb, surprise);
     mInterfaces.Remove(GUID_DEVINTERFACE_USB_DEVICE, InterfacePath(plugged.Usb.Path, GUID_DEVINTERFACE_USB_DEVICE));
     mBus->Remove(plugged.Physical);
@@ -264,12 +248,8 @@ bool DeviceTree::Unplug(const std::string& instancePath)
     for (auto entry = mDevices.begin(); entry != mDevices.end(); ++entry)
         if (&entry->second == found)
         {
-            Plugged plugged;
-            {
-                std::lock_guard<std::mutex> guard(mNodesLock);
-                plugged = std::move(entry->second);
-                mDevices.erase(entry);
-            }
+            Plugged plugged = std::move(entry->second);
+            mDevices.erase(entry);
             Remove(plugged, /*surprise*/ true);
             break;
         }
@@ -324,7 +304,6 @@ std::vector<PresentInterface> DeviceTree::InterfacesOf(const GUID& category) con
 
 bool DeviceTree::Device(const std::string& instanceId, DeviceProperties* device) const
 {
-    std::lock_guard<std::mutex> guard(mNodesLock);
     const Node* node = nullptr;
     if (!FindPlugged(DevicePathOfInstanceId(instanceId), &node) || !node)
         return false;
@@ -355,7 +334,6 @@ NTSTATUS DeviceTree::Rebind(const std::string& instanceId, const std::string& se
     if (node == &plugged->Usb && plugged->Child)
     {
         Unbind(*plugged->Child, /*surprise*/ false);
-        std::lock_guard<std::mutex> guard(mNodesLock);
         plugged->Child.reset();
     }
     Unbind(*node, /*surprise*/ false);
@@ -364,13 +342,9 @@ NTSTATUS DeviceTree::Rebind(const std::string& instanceId, const std::string& se
 
 void DeviceTree::Shutdown()
 {
-    std::map<std::string, Plugged> devices;
-    {
-        std::lock_guard<std::mutex> guard(mNodesLock);
-        devices.swap(mDevices);
-    }
-    for (auto& [path, plugged] : devices)
+    for (auto& [path, plugged] : mDevices)
         Remove(plugged, /*surprise*/ false);
+    mDevices.clear();
     mBus.reset();
     if (mDriver)
         KsHostUnloadDriver(mDriver);

@@ -11,9 +11,8 @@
 //
 // A device is bound when it is plugged, to an installed manifest's driver when one serves its
 // hardware ids, else to the driver the plug asks for; a rebind unbinds the node's driver (its
-// interfaces go) and binds another (ours runs Add and Start). Changes run on one thread at a
-// time (PASSIVE_LEVEL), the host's hardware thread while it serves; what a present device is
-// (Device) may be asked on another meanwhile.
+// interfaces go) and binds another (ours runs Add and Start). Runs on one thread at a time
+// (PASSIVE_LEVEL): the host's hardware thread while its control socket serves.
 #include "Platform/DeviceHost/DeviceHostProtocol.h"
 #include "Platform/Ks/KsHost.h"
 #include "Platform/Usb/UsbBus.h"
@@ -23,7 +22,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,9 +108,6 @@ private:
     PDRIVER_OBJECT mDriver = nullptr;
     std::unique_ptr<UsbBus> mBus;            // made at the first plug
     std::map<std::string, Plugged> mDevices; // by the pedal's instance path
-    // Held for each change of mDevices or of a node's service or child, never over a driver's
-    // call: a device that takes long to start holds up no one asking about the others.
-    mutable std::mutex mNodesLock;
     InterfaceTable mInterfaces;
     InstalledManifests mManifests;
 };

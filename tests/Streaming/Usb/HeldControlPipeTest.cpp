@@ -44,7 +44,7 @@ TEST(HeldControlPipe, FailsItsOwnRestartAndHoldsUpNoOtherRequest)
         "clock",
         "pool",
         "interfaces {A5DCBF10-6530-11D2-901F-00C04FB951ED}",
-        "device usb\\vid_1a2b&pid_00c4\\other",
+        "interfaces {6994AD04-93EF-11D0-A3CC-00A0C9223196}",
     };
     for (const std::string& request : meanwhile)
     {
