@@ -1,7 +1,8 @@
 // A pedal that holds its control pipe (it answers no control request) while Plug and Play
 // restarts it, in tolvar-devhost on its real clock: the restart fails after one request's wait
-// in the stop and one in the start, not one per try, and meanwhile the host answers every other
-// client's request at once; the other pedal goes on as before.
+// in the stop and one in the start, not one per try, and meanwhile the host answers at once
+// what waits for no device (its clock, its pool, the present interfaces); the other pedal goes
+// on as before.
 #include "tests/support/BuildPaths.h"
 #include "tests/support/Ks/DeviceHostProcess.h"
 #include "tests/support/TestRoot.h"
@@ -39,7 +40,7 @@ TEST(HeldControlPipe, FailsItsOwnRestartAndHoldsUpNoOtherRequest)
     ASSERT_GE(restarting, 0);
     const std::string restart = "pedal " + held + " rebalance";
     ASSERT_EQ(send(restarting, restart.data(), restart.size(), MSG_NOSIGNAL), static_cast<ssize_t>(restart.size()));
-    // The restart waits 5 s for each request the pedal holds; each of these is answered first.
+    // The restart waits 5 s for each request the pedal holds; each of these is answered before.
     const std::string meanwhile[] = {
         "clock",
         "pool",
