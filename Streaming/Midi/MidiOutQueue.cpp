@@ -137,6 +137,7 @@ UsbMidiPacket MidiOutQueue::ShortPacket(const OutMessage* message)
 
 void MidiOutQueue::Release(OutMessage* message)
 {
+    --mQueued;
     if (message->continuedBy)
         message->continuedBy->continued = nullptr;
     while (SysExSegment* segment = message->segments)
@@ -158,12 +159,17 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
         return 0;
 
     MidiTokenizer resumed;
+    ULONG queued;
     {
         SpinLockGuard guard(mLock);
         resumed = ResumeTokenizer(*state);
+        queued = mQueued;
     }
     ULONG messageBound, segmentBound;
     CountWrite(bytes, count, resumed, &messageBound, &segmentBound);
+    // Judged before taking the messages, so that no write makes the host allocate past the bound.
+    if (messageBound > kMostQueuedMessages - queued)
+        return E_OUTOFMEMORY;
     MessageStock stock;
     if (!mPool->Take(messageBound, segmentBound, &stock))
         return E_OUTOFMEMORY;
@@ -173,6 +179,12 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
     bool reschedule = false;
     {
         SpinLockGuard guard(mLock);
+        // Other writers may have queued meanwhile.
+        if (messageBound > kMostQueuedMessages - mQueued)
+        {
+            mPool->Return(&stock);
+            return E_OUTOFMEMORY;
+        }
         // Read again: the port's unfinished message may have been dropped meanwhile.
         MidiTokenizer tokens = ResumeTokenizer(*state);
         OutMessage* open = state->continued; // already in a list, or being sent
@@ -219,6 +231,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
                 message->bytes[0] = value;
                 message->port = port;
                 Insert(madeRealTime, message);
+                ++mQueued;
                 continue;
             }
             if (token.Kind == MidiTokenKind::SysExData || token.Kind == MidiTokenKind::SysExEnd)
@@ -280,6 +293,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
             message->time = time;
             message->port = port;
             Insert(madeMain, message);
+            ++mQueued;
             if (token.Kind == MidiTokenKind::Stray)
             {
                 message->state = kCinSingleByte; // a stray data byte goes out as it is
