@@ -246,6 +246,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
                     segment->writeId = bytes;
                     segment->start = segment->read = i;
                     segment->end = count;
+                    open->fedTime = time;
                     SysExSegment** last = &open->segments;
                     while (*last)
                         last = &(*last)->next;
@@ -302,6 +303,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
             else if (token.Kind == MidiTokenKind::SysExStart)
             {
                 message->state = kOutSysEx;
+                message->fedTime = time;
                 first->writeId = bytes;
                 first->start = first->read = i;
                 first->end = count;
@@ -352,6 +354,21 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
     if (reschedule)
         mOwner->Reschedule();
     return referencing > 0 ? 1 : 0;
+}
+
+void MidiOutQueue::EndIfStalled(OutMessage* message, ULONGLONG now)
+{
+    if (message->sysExClosed || SysExCanSend(message) || now < message->fedTime ||
+        now - message->fedTime < kStalledSysExLimit)
+        return;
+    // It goes out as far as it got, with an end; its writer's next bytes start afresh.
+    message->sysExClosed = true;
+    message->sysExNeedsEnd = true;
+    if (message->continuedBy)
+    {
+        message->continuedBy->continued = nullptr;
+        message->continuedBy = nullptr;
+    }
 }
 
 bool MidiOutQueue::SysExCanSend(const OutMessage* message) const
@@ -483,6 +500,7 @@ LONG MidiOutQueue::NextPacket(ULONGLONG now, UsbMidiPacket* packet, ULONGLONG* w
         }
         if (!made && mCurrent)
         {
+            EndIfStalled(mCurrent, now);
             bool finished;
             NextSysExPacket(mCurrent, packet, &finished, written, &writtenCount);
             if (finished)

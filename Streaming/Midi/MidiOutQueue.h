@@ -33,6 +33,9 @@ public:
     // Messages a queue holds at most: writers may queue far ahead of the wire (or of time), so
     // what they can make the host hold is bounded; about a minute of a busy MIDI line.
     static constexpr ULONG kMostQueuedMessages = 65536;
+    // A SysEx on its way holds the line for every writer of the port; one whose writer gives
+    // it no more bytes for this long (100 ns units) is ended, so that the others go on.
+    static constexpr ULONGLONG kStalledSysExLimit = 10000000;
 
     MidiOutQueue();
     ~MidiOutQueue();
@@ -84,6 +87,7 @@ private:
     void ReleaseIf(List& list, bool (*drop)(const OutMessage*, MidiOutPort*), MidiOutPort* port);
 
     // SysEx sending, under the lock.
+    void EndIfStalled(OutMessage* message, ULONGLONG now);
     bool SysExCanSend(const OutMessage* message) const;
     bool TakeSysExByte(OutMessage* message, UCHAR* value, Written* written, ULONG* writtenCount);
     bool NextSysExPacket(OutMessage* message, UsbMidiPacket* packet, bool* finished, Written* written,
