@@ -259,19 +259,18 @@ TEST_F(ClientBounds, AMemberPushingAnyResourceIsRefusedAtItsBoundAndRootAndOther
              if (!midi.Running || !memory)
                  return std::string("no running MIDI render pin");
              WriteFarNotes(memory);
-             // The frames whose notes the pedal's queue took complete; the next ones wait for
-             // room, up to the frames a handle may keep pending.
+             // The frames whose notes the pedal's queue took complete; the next one fails.
              size_t taken = 0;
-             for (; taken < 2 * (MidiOutQueue::kMostQueuedMessages / kNotesPerFrame + kMostQueuedFrames); ++taken)
+             for (; taken < 2 * MidiOutQueue::kMostQueuedMessages / kNotesPerFrame; ++taken)
              {
                  KSSTREAM_HEADER header = TestSupport::FrameHeader(memory, kNoteFrameBytes);
                  const int32_t status = QueueFrame(midi.Pin, /*write*/ true, &header);
-                 if (status != STATUS_SUCCESS && status != STATUS_PENDING)
+                 if (status != STATUS_SUCCESS)
                      return Taken(taken, status);
              }
              return Taken(taken, 0);
          },
-         MidiOutQueue::kMostQueuedMessages / kNotesPerFrame + kMostQueuedFrames},
+         MidiOutQueue::kMostQueuedMessages / kNotesPerFrame},
         {"ranges of memory locked for one account",
          [](const PedalHost& host) {
              std::vector<PausedRenderPin> pins;
