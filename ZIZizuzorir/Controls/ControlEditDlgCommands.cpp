@@ -113,6 +113,7 @@ void LControlEditDlg::RefreshLooksTab()
     mLookSlotComboBox->SetItemTexts(LookSlotNames(count));
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(names);
     mLookNameComboBox->SetItemTexts(names);
     // Selecting anew reports the change, which shows the slot's look; without slots the panels
     // show no look.
@@ -431,6 +432,7 @@ int32_t LControlEditDlg::OnRenameLook(const RCPtr<LNotificationDistributor>&, co
     UpdatingScope updating(mUpdating);
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(names);
     mLookNameComboBox->SetItemTexts(names);
     SelectRegistryName(*mLookNameComboBox, shown);
     return 0;

@@ -14,6 +14,18 @@ namespace VX
 {
 const WCHAR kSkinEditorSkinName[] = u"Framework.Skinning";
 
+bool IsSkinEditorRecordName(const StringW& name)
+{
+    return name.StartsWith(StringW(u"Skinning."));
+}
+
+void LeaveOutSkinEditorRecords(StringArrayT& names)
+{
+    for (uint32_t i = names.GetCount(); i-- > 0;)
+        if (IsSkinEditorRecordName(*names.GetAt(i)))
+            names.RemoveItems(i, 1);
+}
+
 LControlFactory* GetFactory()
 {
     // The environment hands out what controls need of the factory; the description and the
