@@ -92,6 +92,7 @@ void LControlEditDlg::ShowSkinNames(const StringW& selected)
 {
     StringArrayT skins;
     SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
+    LeaveOutSkinEditorSkins(skins);
     mSkinComboBox->SetItemTexts(skins);
     mSkinComboBox->SetText(selected);
 }
@@ -273,6 +274,7 @@ void LControlEditDlg::RenameSkin()
             return;
         StringArrayT skins;
         SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
+        LeaveOutSkinEditorSkins(skins);
         dialog->SetCurrentSkin(StringW(LRenameSkinDlg::kControlSkinKind), SkinNameOf(*mWorking), skins);
         dialog->SetOptionsVisible(true);
         // A name that would take another skin's file must not rename either.

@@ -14,16 +14,24 @@ namespace VX
 {
 const WCHAR kSkinEditorSkinName[] = u"Framework.Skinning";
 
-bool IsSkinEditorRecordName(const StringW& name)
+namespace
 {
-    return name.StartsWith(StringW(u"Skinning."));
+void LeaveOutStartingWith(StringArrayT& names, const StringW& start)
+{
+    for (uint32_t i = names.GetCount(); i-- > 0;)
+        if (names.GetAt(i)->StartsWith(start))
+            names.RemoveItems(i, 1);
+}
 }
 
 void LeaveOutSkinEditorRecords(StringArrayT& names)
 {
-    for (uint32_t i = names.GetCount(); i-- > 0;)
-        if (IsSkinEditorRecordName(*names.GetAt(i)))
-            names.RemoveItems(i, 1);
+    LeaveOutStartingWith(names, StringW(u"Skinning."));
+}
+
+void LeaveOutSkinEditorSkins(StringArrayT& names)
+{
+    LeaveOutStartingWith(names, StringW(u"Skinning"));
 }
 
 LControlFactory* GetFactory()

@@ -502,8 +502,8 @@ const std::vector<OpenerRow>& OpenerRows()
         // xdg-open's answer where no program opens web pages.
         OpenerRow{"Failing", "exit 3", true}, OpenerRow{"SlowThenFailing", "/bin/sleep 1; exit 4", true},
         // Failing only once the panel has drawn anew, which it could not while it waited.
-        OpenerRow{"HeldThenFailing",
-                  "while [ ! -e \"$(dirname \"$0\")/../released\" ]; do /bin/sleep 0.05; done; exit 3", true, true},
+        OpenerRow{"HeldThenFailing", "while [ ! -e \"${0%/*}/../released\" ]; do /bin/sleep 0.05; done; exit 3", true,
+                  true},
         OpenerRow{"SlowThenSucceeding", "/bin/sleep 1; exit 0", false},
         // A browser it started in the foreground.
         OpenerRow{"RunningOn", "exec /bin/sleep 8", false}, OpenerRow{"Succeeding", "exit 0", false}};
