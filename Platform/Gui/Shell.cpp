@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 
@@ -24,8 +26,10 @@ Platform::ShellOpener replacedOpener; // guarded by openerLock
 constexpr auto kOpenerVerdict = std::chrono::seconds(5);
 constexpr intptr_t kOpened = 42;
 
-// The result ShellExecuteW gives for the opener.
-intptr_t RunOpener(const std::vector<std::string>& arguments)
+// Starts the opener and calls `ended` with whether it opened (ended with status 0) on a thread
+// of its own once it ends; the opener is reaped then, also when no one waits for it any more.
+// False when it cannot be started.
+bool SpawnOpener(const std::vector<std::string>& arguments, std::function<void(bool opened)> ended)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -35,17 +39,24 @@ intptr_t RunOpener(const std::vector<std::string>& arguments)
     // Ctrl-C of it or a pipe it writes into are none of the opener's.
     pid_t pid = Platform::SpawnDetached(argv[0], true, argv.data(), environ, nullptr);
     if (pid < 0)
-        return SE_ERR_FNF;
-    // Reaped when it ends, also after the caller has stopped waiting for it.
-    auto exited = std::make_shared<std::promise<bool>>();
-    std::future<bool> opened = exited->get_future();
-    std::thread([pid, exited] {
+        return false;
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
         {
         }
-        exited->set_value(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ended(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
+    return true;
+}
+
+// The result ShellExecuteW gives for the opener.
+intptr_t RunOpener(const std::vector<std::string>& arguments)
+{
+    auto exited = std::make_shared<std::promise<bool>>();
+    std::future<bool> opened = exited->get_future();
+    if (!SpawnOpener(arguments, [exited](bool ok) { exited->set_value(ok); }))
+        return SE_ERR_FNF;
     if (opened.wait_for(kOpenerVerdict) != std::future_status::ready || opened.get())
         return kOpened;
     return SE_ERR_NOASSOC;
@@ -55,31 +66,55 @@ bool Empty(LPCWSTR text)
 {
     return !text || !*text;
 }
+
+// The opener's arguments for "open" of `file`; none for another verb, parameters, a directory
+// or no file.
+std::optional<std::vector<std::string>> OpenerArguments(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                                                        LPCWSTR directory)
+{
+    if ((!Empty(verb) && Platform::Utf16ToUtf8(verb) != "open") || !Empty(parameters) || !Empty(directory) ||
+        Empty(file))
+        return std::nullopt;
+    std::string target = Platform::Utf16ToUtf8(file);
+    // The opener would take a leading dash as one of its options.
+    if (target[0] == '-')
+        target = "./" + target;
+    return std::vector<std::string>{"xdg-open", target};
+}
+
+Platform::ShellOpener ReplacedOpener()
+{
+    std::lock_guard<std::mutex> guard(openerLock);
+    return replacedOpener;
+}
 }
 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int)
 {
     auto result = [](intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
-    if ((!Empty(verb) && Platform::Utf16ToUtf8(verb) != "open") || !Empty(parameters) || !Empty(directory) ||
-        Empty(file))
+    std::optional<std::vector<std::string>> arguments = OpenerArguments(verb, file, parameters, directory);
+    if (!arguments)
         return result(SE_ERR_NOASSOC);
-    std::string target = Platform::Utf16ToUtf8(file);
-    // The opener would take a leading dash as one of its options.
-    if (target[0] == '-')
-        target = "./" + target;
-    std::vector<std::string> arguments{"xdg-open", target};
-    Platform::ShellOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(openerLock);
-        opener = replacedOpener;
-    }
-    if (opener)
-        return result(opener(arguments) ? kOpened : SE_ERR_FNF);
-    return result(RunOpener(arguments));
+    if (Platform::ShellOpener opener = ReplacedOpener())
+        return result(opener(*arguments) ? kOpened : SE_ERR_FNF);
+    return result(RunOpener(*arguments));
 }
 
 namespace Platform
 {
+std::shared_ptr<const std::atomic<OpenerState>> StartOpening(LPCWSTR file)
+{
+    std::optional<std::vector<std::string>> arguments = OpenerArguments(nullptr, file, nullptr, nullptr);
+    if (!arguments)
+        return nullptr;
+    if (ShellOpener opener = ReplacedOpener())
+        return opener(*arguments) ? std::make_shared<std::atomic<OpenerState>>(OpenerState::Opened) : nullptr;
+    auto state = std::make_shared<std::atomic<OpenerState>>(OpenerState::Running);
+    if (!SpawnOpener(*arguments, [state](bool opened) { *state = opened ? OpenerState::Opened : OpenerState::Failed; }))
+        return nullptr;
+    return state;
+}
+
 void ReplaceShellOpener(ShellOpener opener)
 {
     std::lock_guard<std::mutex> guard(openerLock);

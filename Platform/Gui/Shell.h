@@ -4,7 +4,9 @@
 // through a shell, so that no character of the path can change what runs.
 #include "Platform/Gui/GuiTypes.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,19 @@ HINSTANCE ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR paramet
 
 namespace Platform
 {
+// What became of an opener started by StartOpening.
+enum class OpenerState
+{
+    Running,
+    Opened, // it ended with status 0
+    Failed  // it ended otherwise: nothing opened the file
+};
+// "open" of `file` as ShellExecuteW does it, without waiting for the opener: null when the
+// opener cannot be started (or `file` is empty), else its state, which changes once, when the
+// opener ends (read it from any thread). For a caller that must go on meanwhile, a window that
+// must not stop answering while a browser starts or the opener takes its time to fail.
+std::shared_ptr<const std::atomic<OpenerState>> StartOpening(LPCWSTR file);
+
 // Opens with a program and these arguments (the first is the program); true when it opened.
 using ShellOpener = std::function<bool(const std::vector<std::string>& arguments)>;
 // Test hook: ShellExecuteW calls `opener` in place of starting the program; an empty one

@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorNameRules.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
@@ -140,11 +141,12 @@ int32_t LAddEditControlDlg::FillSkinList(const StringW& className)
 {
     mSkinList->RemoveAllItems();
     StringArrayT skins;
-    int32_t count = SkinUtils::GetSkinNames(className, skins);
+    SkinUtils::GetSkinNames(className, skins);
+    LeaveOutSkinEditorSkins(skins);
     mSkinList->SetItemTexts(skins);
     if (mSkinList->GetItemCount() > 0)
         mSkinList->SetSelection(0, -1, true);
-    return count;
+    return int32_t(skins.GetCount());
 }
 
 StringW LAddEditControlDlg::ShownClass() const

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptorBase.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 
 namespace VX
 {
@@ -16,7 +17,9 @@ RCPtr<LSkinDescriptor> MakeChildSkin(const StringW& className, const StringW& co
     StringArrayT names;
     // The names come sorted, the storage's among them: a look it lists but has not given yet is
     // asked of it.
-    if (LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false) > 0)
+    LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(names);
+    if (names.GetCount() > 0)
         if (RCPtr<LLookDescriptorBase> base = LLookDescriptorBase::FindByName(*names.GetAt(0), /*askStorage*/ true))
             looks->Add(LLookDescriptor::Create(base));
     skin->SetLookDescriptors(looks);

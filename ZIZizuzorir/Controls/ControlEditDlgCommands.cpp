@@ -92,6 +92,7 @@ void LControlEditDlg::ShowSkinNames(const StringW& selected)
 {
     StringArrayT skins;
     SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
+    LeaveOutSkinEditorSkins(skins);
     mSkinComboBox->SetItemTexts(skins);
     mSkinComboBox->SetText(selected);
 }
@@ -113,6 +114,7 @@ void LControlEditDlg::RefreshLooksTab()
     mLookSlotComboBox->SetItemTexts(LookSlotNames(count));
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(names);
     mLookNameComboBox->SetItemTexts(names);
     // Selecting anew reports the change, which shows the slot's look; without slots the panels
     // show no look.
@@ -272,6 +274,7 @@ void LControlEditDlg::RenameSkin()
             return;
         StringArrayT skins;
         SkinUtils::GetSkinNames(mWorking->GetClassName(), skins);
+        LeaveOutSkinEditorSkins(skins);
         dialog->SetCurrentSkin(StringW(LRenameSkinDlg::kControlSkinKind), SkinNameOf(*mWorking), skins);
         dialog->SetOptionsVisible(true);
         // A name that would take another skin's file must not rename either.
@@ -431,6 +434,7 @@ int32_t LControlEditDlg::OnRenameLook(const RCPtr<LNotificationDistributor>&, co
     UpdatingScope updating(mUpdating);
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(names);
     mLookNameComboBox->SetItemTexts(names);
     SelectRegistryName(*mLookNameComboBox, shown);
     return 0;

@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Application/StringTable.h"
 #include "ZIZizuzorir/ControlBase/LookDescriptor.h"
 #include "ZIZizuzorir/Controls/Button.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/MultiColumnListBox.h"
 #include "ZIZizuzorir/Controls/SkinTextFormat.h"
@@ -85,6 +86,7 @@ HRESULT LEditLookListDlg::SetLookList(const RCPtr<LookDescriptorList>& looks, co
     mLookList->RemoveAllRows();
     StringArrayT registered;
     LLookDescriptorBase::GetNames(registered, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(registered);
     StringArrayT names;
     names.Add(StringW(kNoLook));
     for (uint32_t i = 0; i < registered.GetCount(); ++i)

@@ -14,6 +14,26 @@ namespace VX
 {
 const WCHAR kSkinEditorSkinName[] = u"Framework.Skinning";
 
+namespace
+{
+void LeaveOutStartingWith(StringArrayT& names, const StringW& start)
+{
+    for (uint32_t i = names.GetCount(); i-- > 0;)
+        if (names.GetAt(i)->StartsWith(start))
+            names.RemoveItems(i, 1);
+}
+}
+
+void LeaveOutSkinEditorRecords(StringArrayT& names)
+{
+    LeaveOutStartingWith(names, StringW(u"Skinning."));
+}
+
+void LeaveOutSkinEditorSkins(StringArrayT& names)
+{
+    LeaveOutStartingWith(names, StringW(u"Skinning"));
+}
+
 LControlFactory* GetFactory()
 {
     // The environment hands out what controls need of the factory; the description and the

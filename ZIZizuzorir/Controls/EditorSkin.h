@@ -12,6 +12,13 @@ class LControlFactory;
 
 extern const WCHAR kSkinEditorSkinName[];
 
+// The colorizer, part, non-client list or look names without the editor's own skin's (all named
+// "Skinning."): what an author is offered to choose from, so that no choice names one of them in
+// the application's skin files.
+void LeaveOutSkinEditorRecords(StringArrayT& names);
+// The control skin names without the editor's own ("Skinning..."), for the same reason.
+void LeaveOutSkinEditorSkins(StringArrayT& names);
+
 // The application's control factory; null without one.
 LControlFactory* GetFactory();
 // The application description of the application's control factory; null without a factory.

@@ -5,6 +5,7 @@
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorInputs.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/Label.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
@@ -278,6 +279,7 @@ void LNonClientListEditPanel::FillNames()
     names.Add(kNoListText);
     StringArrayT registered;
     LNonClientList::GetNames(registered, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(registered);
     names.Append(registered);
     mNameBox->SetItemTexts(names);
 }

@@ -7,6 +7,7 @@
 #include "ZIZizuzorir/Controls/ColorizerEditPanel.h"
 #include "ZIZizuzorir/Controls/ComboBox.h"
 #include "ZIZizuzorir/Controls/EditorInputs.h"
+#include "ZIZizuzorir/Controls/EditorSkin.h"
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/NumericUpDown.h"
 #include "ZIZizuzorir/Controls/RenameCommand.h"
@@ -342,6 +343,7 @@ void LPartEditPanel::FillNames()
 {
     StringArrayT names;
     LVisualPartDescriptor::GetNames(names, /*includeAnonymous*/ false);
+    LeaveOutSkinEditorRecords(names);
     mNameBox->SetItemTexts(names);
 }
 

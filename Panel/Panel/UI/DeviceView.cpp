@@ -3,11 +3,11 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/AudioStatus.h"
 #include "DeviceControl/GeneratedCode/Engine/Inc/Versions.h"
 #include "Platform/Gui/MessageBox.h"
+#include "Platform/Gui/Shell.h"
 #include "Panel/Panel/UI/Common/DriverStandardPropertiesPanel.h"
 #include "Panel/Panel/UI/Common/ScreenParts.h"
 #include "ZIZizuzorir/Application/ApplicationString.h"
 #include "ZIZizuzorir/Application/NamedCursors.h"
-#include "ZIZizuzorir/Application/OpenWithShell.h"
 #include "ZIZizuzorir/ControlBase/ControlEnvironment.h"
 #include "ZIZizuzorir/Controls/Button.h"
 #include "ZIZizuzorir/Controls/Label.h"
@@ -158,17 +158,45 @@ int32_t LDeviceView::OnSupportClick(const RCPtr<LNotificationDistributor>& sende
     if (!mSupport || sender.Get() != static_cast<LNotificationDistributor*>(mSupport.Get()))
         return 1;
     StringW address = GetApplicationString(u"URL_SUPPORT");
-    // Where nothing opens web pages the user is given the address, to open it elsewhere.
+    // Where nothing opens web pages the user is given the address, to open it elsewhere. The
+    // window goes on answering while the opener starts the browser or takes its time to fail: its
+    // answer is looked at on the idle passes.
     if (IsWebAddress(address))
     {
-        if (OpenWithShell(address) < 0)
-            GetControlEnvironment().MessageBox(
-                StringW(u"No program to open web pages was found. The support page is at:\n") + address,
-                StringW(u"Support"), MB_ICONINFORMATION);
+        // One idle request while an opener is watched, the last one started.
+        const bool watching = mSupportOpening != nullptr;
+        mSupportAddress = address;
+        mSupportOpening = Platform::StartOpening(address.GetString());
+        if (mSupportOpening && !watching)
+            EnableIdleNotification();
+        else if (!mSupportOpening && watching)
+            DisableIdleNotification();
+        if (!mSupportOpening)
+            ShowSupportAddress();
     }
     else
         DebugOutput::Stream() << "LDeviceView: the support address is no web address: "
                               << address.ToNarrow().GetString() << std::endl;
     return 1;
+}
+
+void LDeviceView::OnIdle()
+{
+    LScrollView::OnIdle();
+    if (!mSupportOpening || *mSupportOpening == Platform::OpenerState::Running)
+        return;
+    const bool failed = *mSupportOpening == Platform::OpenerState::Failed;
+    // Done with before the box, whose loop runs idle passes of its own.
+    mSupportOpening = nullptr;
+    DisableIdleNotification();
+    if (failed)
+        ShowSupportAddress();
+}
+
+void LDeviceView::ShowSupportAddress()
+{
+    GetControlEnvironment().MessageBox(StringW(u"No program to open web pages was found. The support page is at:\n") +
+                                           mSupportAddress,
+                                       StringW(u"Support"), MB_ICONINFORMATION);
 }
 }

@@ -10,6 +10,7 @@
 // SetParamValueChild. GUI thread only.
 #include "DeviceControl/GeneratedCode/Engine/Inc/DeviceInterface.h"
 #include "ZIZizuzorir/ControlBase/HandlingControl.h"
+#include "Platform/Gui/Shell.h"
 #include "ZIZizuzorir/Controls/ScrollView.h"
 
 namespace VX
@@ -45,9 +46,14 @@ public:
     const StringW& GetDeviceName() const { return mDeviceName; }
 
 private:
-    // Opens the support address of the skin's "URL_SUPPORT" in the web browser. 1.
+    // Opens the support address of the skin's "URL_SUPPORT" in the web browser, without waiting
+    // for the opener; where no opener can be started the address box shows at once. 1.
     int32_t OnSupportClick(const RCPtr<LNotificationDistributor>& sender, const RCPtr<LNotification>& notification,
                            int32_t extra);
+    // Once the opener has ended: the address box when it failed.
+    void OnIdle() override;
+    // The box that gives the support address, for the user to open it elsewhere.
+    void ShowSupportAddress();
     // Raises the runtime error of a missing part.
     void FindParts();
     // Reads the installation's product code and its uninstall entry's version: the result of
@@ -65,5 +71,8 @@ private:
     RCPtr<IVersions> mVersions;
     RCPtr<IAudioStatus> mAudioStatus;
     StringW mDeviceName;
+    // The opener of the support address while it runs, and the address.
+    std::shared_ptr<const std::atomic<Platform::OpenerState>> mSupportOpening;
+    StringW mSupportAddress;
 };
 }

@@ -418,12 +418,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, PanelOnASmallScreen, testing::Values(Screen(32
                          });
 
 // "Support" with each kind of opener of web pages, on a display of 16 bits: the address box
-// shows, in its grey, whenever the page was not opened.
+// shows, in its grey, whenever the page was not opened, and the panel never waits for the opener.
 struct OpenerRow
 {
     const char* name;
     const char* script; // the stand-in opener's body; null: none on the path
     bool boxShown;
+    // The opener runs until the test has seen the panel answer (the file "released" made).
+    bool held = false;
 };
 void PrintTo(const OpenerRow& row, std::ostream* out)
 {
@@ -461,6 +463,12 @@ TEST_P(SupportOpener, GivesTheAddressWheneverThePageWasNotOpened)
     {
         EXPECT_TRUE(Eventually([&] { return std::filesystem::exists(opened); })) << "the opener ran";
     }
+    if (row.held)
+    {
+        EXPECT_TRUE(CoverAndUncover({window->left, window->top, window->left + 40, window->top + 40}, 0xFF000000))
+            << "the panel answers while the opener runs";
+        std::ofstream(MachineRoot() + "/released").flush();
+    }
     if (!row.boxShown)
     {
         // The panel draws a place anew only once it has handled the input before: the click,
@@ -493,6 +501,9 @@ const std::vector<OpenerRow>& OpenerRows()
         OpenerRow{"Missing", nullptr, true},
         // xdg-open's answer where no program opens web pages.
         OpenerRow{"Failing", "exit 3", true}, OpenerRow{"SlowThenFailing", "/bin/sleep 1; exit 4", true},
+        // Failing only once the panel has drawn anew, which it could not while it waited.
+        OpenerRow{"HeldThenFailing", "while [ ! -e \"${0%/*}/../released\" ]; do /bin/sleep 0.05; done; exit 3", true,
+                  true},
         OpenerRow{"SlowThenSucceeding", "/bin/sleep 1; exit 0", false},
         // A browser it started in the foreground.
         OpenerRow{"RunningOn", "exec /bin/sleep 8", false}, OpenerRow{"Succeeding", "exit 0", false}};

@@ -124,3 +124,32 @@ TEST(Shell, AnOpenerThatFailsOpenedNothing)
     }
 }
 }
+
+// Started without waiting, the opener's state is Running for as long as it runs, however long
+// (here until the test releases it), then what its exit status says; no opener gives none.
+TEST(Shell, AnOpeningStartedWithoutWaitingRunsUntilTheOpenerEnds)
+{
+    const std::string folder = TestSupport::MachineRoot() + "/bin";
+    const std::string released = TestSupport::MachineRoot() + "/released";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder + "/xdg-open");
+    setenv("PATH", folder.c_str(), 1);
+    EXPECT_EQ(Platform::StartOpening(u"https://example.org/"), nullptr) << "no opener on the path";
+    EXPECT_EQ(Platform::StartOpening(u""), nullptr);
+
+    for (const auto& [status, state] :
+         {std::pair{"0", Platform::OpenerState::Opened}, std::pair{"3", Platform::OpenerState::Failed}})
+    {
+        std::filesystem::remove(released);
+        std::ofstream(folder + "/xdg-open")
+            << "#!/bin/sh\nwhile [ ! -e " << released << " ]; do /bin/sleep 0.02; done\nexit " << status << "\n";
+        std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+        auto opening = Platform::StartOpening(u"https://example.org/");
+        ASSERT_NE(opening, nullptr);
+        EXPECT_EQ(*opening, Platform::OpenerState::Running) << "held by the test";
+        std::ofstream(released).flush();
+        EXPECT_TRUE(TestSupport::Eventually([&] { return *opening != Platform::OpenerState::Running; }))
+            << "the opener ended with " << status;
+        EXPECT_EQ(*opening, state) << status;
+    }
+}

@@ -1,6 +1,6 @@
 // The skin editor's child control dialog made from the shipped editor skin: its class list (every
 // class of the description once, sorted, a typed or given class added), its skin list following
-// the class, the name box taking only letters and digits, OK judged on each change of the name or
+// the class (the application's skins, never the editor's own), the name box taking only letters and digits, OK judged on each change of the name or
 // class, the set-up for an edit, the closing check and the read-back.
 #include "ZIZizuzorir/ControlBase/ControlDescriptor.h"
 #include "ZIZizuzorir/ControlBase/SkinDescriptor.h"
@@ -10,6 +10,8 @@
 #include "ZIZizuzorir/Controls/ListBox.h"
 #include "ZIZizuzorir/Controls/TextBox.h"
 #include "tests/ZIZizuzorir/Controls/EditorDialogFixture.h"
+
+#include <algorithm>
 #include "tests/support/Gui/ControlInput.h"
 #include "tests/support/Gui/ModalDriver.h"
 
@@ -46,11 +48,22 @@ Texts Items(const RCPtr<LListBox>& list)
     return texts;
 }
 
-Texts SkinsOf(const char* className)
+// Every registered skin of the class, the editor's own ("Skinning...") among them.
+Texts AllSkinsOf(const char* className)
 {
     StringArrayT skins;
     SkinUtils::GetSkinNames(StringW(className), skins);
     return ToTexts(skins);
+}
+
+// The skins of the class an author may pick: the application's, never the editor's own.
+Texts SkinsOf(const char* className)
+{
+    Texts skins = AllSkinsOf(className);
+    skins.erase(std::remove_if(skins.begin(), skins.end(),
+                               [](const std::string& skin) { return skin.rfind("Skinning", 0) == 0; }),
+                skins.end());
+    return skins;
 }
 
 class ChildControlDialog : public EditorDialogFixture
@@ -109,7 +122,7 @@ TEST_F(ChildControlDialog, ListsEveryClassOnceSortedWithTheFirstChosenAndItsSkin
 
 TEST_F(ChildControlDialog, AnotherClassRefillsTheSkinListWithItsFirstSkinChosen)
 {
-    for (const char* className : {"Framework.Button", "Framework.TextBox", "ControlPanel.MainControl"})
+    for (const char* className : {"Framework.Button", "Framework.Label", "ControlPanel.MainControl"})
     {
         ChooseClass(className);
         Texts expected = SkinsOf(className);
@@ -220,6 +233,8 @@ TEST_F(ChildControlDialog, SetControlSetsTheEditTitleFirstAndChoosesTheClassAddi
     EXPECT_EQ(Items(classes->GetListBox()).size(), count);
     EXPECT_EQ(Narrow(nameBox->GetText()), "buttonNext");
     EXPECT_EQ(Items(skins), SkinsOf("Framework.Button"));
+    EXPECT_GT(AllSkinsOf("Framework.Button").size(), SkinsOf("Framework.Button").size())
+        << "the editor's own skins of the class are registered beside";
     EXPECT_TRUE(OkEnabled());
 
     EXPECT_EQ(dialog->SetControl(StringW(u"My.NewClass"), StringW(u"child")), S_OK);

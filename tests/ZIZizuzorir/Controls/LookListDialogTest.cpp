@@ -1,6 +1,6 @@
 // The skin editor's look list dialog made from the shipped editor skin: one row per slot with its
-// label and its look's name to pick among the registered looks (an anonymous look shown by its
-// name, though not offered); the first row never offering no look; remove enabled from two rows
+// label and its look's name to pick among the application's registered looks (an anonymous look
+// shown by its name, though not offered; the editor's own looks never); the first row never offering no look; remove enabled from two rows
 // on; add and remove on the selected row; a look picked by real input in the row's combo box; and
 // the list read back keeping every slot the author did not touch, overrides and all, a duplicated
 // slot as a copy and a re-picked one as a new look. A skin with a part of another type or a look
@@ -42,11 +42,22 @@ Texts ToTexts(const StringArrayT& array)
     return texts;
 }
 
-Texts RegisteredNames()
+// Every registered look's name, the editor's own ("Skinning.") among them.
+Texts AllRegisteredNames()
 {
     StringArrayT names;
     LLookDescriptorBase::GetNames(names, /*includeAnonymous*/ false);
     return ToTexts(names);
+}
+
+// The registered looks an author may pick: the application's, never the editor's own.
+Texts RegisteredNames()
+{
+    Texts names = AllRegisteredNames();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name) { return name.rfind("Skinning.", 0) == 0; }),
+                names.end());
+    return names;
 }
 
 RCPtr<LookDescriptorList> ListOf(const std::vector<RCPtr<LLookDescriptor>>& looks)
@@ -163,6 +174,7 @@ TEST_F(LookListDialog, ShowsOneRowPerSlotLabelledByIndexWithTheRegisteredLooksTo
                                 "Look Index 04:", "Look Index 05:", "Look Index 06:", "Look Index 07:"}));
     EXPECT_EQ(Column(1), (Texts{b, kNoLook, a, b, kNoLook, a, b, a}));
     EXPECT_EQ(Choices(0), registered) << "the first row offers no empty look";
+    EXPECT_GT(AllRegisteredNames().size(), registered.size()) << "the editor's own looks are registered beside";
     Texts withNone = registered;
     withNone.insert(withNone.begin(), kNoLook);
     for (int32_t row = 1; row < 8; ++row)

@@ -565,13 +565,7 @@ void OneInputRoundTrip::ChangeEachInputAlone(Inputs which)
                 ASSERT_EQ(LAppEditDlg::ExportAppEdits(), S_OK) << what;
                 const ReadDump exported(Dump(skinFolder));
                 EXPECT_EQ(Judged(name, input, loaded, exported, rebased), "") << what;
-                // The look list's choices still offer the editor's own looks and colorizers
-                // beside the application's: a pick of one names it, so that page's choices are
-                // not held to this yet.
-                if (which != Inputs::ChoicesAndTexts || std::string(c.page) != "looklist")
-                {
-                    EXPECT_EQ(EditorRecordsIn(skinFolder), "") << what;
-                }
+                EXPECT_EQ(EditorRecordsIn(skinFolder), "") << what;
                 const bool isNumber = dynamic_cast<LNumericUpDown*>(input.Get()) != nullptr;
                 PutInputBack(input, held, heldText);
                 dialog->RequestUpdate(false);
