@@ -159,7 +159,9 @@ size_t ControlServer::ConnectionsOf(uid_t uid) const
 void ControlServer::Serve(int client)
 {
     char buffer[kMaxRequest + 1];
-    ssize_t length = recv(client, buffer, kMaxRequest, MSG_DONTWAIT);
+    // With MSG_TRUNC the whole request's length comes back: a request cut to the buffer would
+    // run as another one ("ppm=1000" read as "ppm=10").
+    ssize_t length = recv(client, buffer, kMaxRequest, MSG_DONTWAIT | MSG_TRUNC);
     if (length < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (length <= 0)
@@ -167,7 +169,10 @@ void ControlServer::Serve(int client)
         Drop(client);
         return;
     }
-    std::string answer = Handle(client, std::string(buffer, static_cast<size_t>(length)));
+    std::string answer = static_cast<size_t>(length) > kMaxRequest
+                             ? "error request too long: " + std::to_string(length) + " bytes, at most " +
+                                   std::to_string(kMaxRequest)
+                             : Handle(client, std::string(buffer, static_cast<size_t>(length)));
     // One thread serves every client and the stop signal: a client that does not take its
     // answers (its queue full) loses its connection rather than holding up the others.
     if (send(client, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
