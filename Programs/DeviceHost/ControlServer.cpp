@@ -186,8 +186,8 @@ void ControlServer::Serve(int client)
     }
     if (static_cast<size_t>(length) > kMaxRequest)
     {
-        Reply(client, "error request too long: " + std::to_string(length) + " bytes, at most " +
-                          std::to_string(kMaxRequest));
+        Reply(client,
+              "error request too long: " + std::to_string(length) + " bytes, at most " + std::to_string(kMaxRequest));
         return;
     }
     std::string request(buffer, static_cast<size_t>(length));
