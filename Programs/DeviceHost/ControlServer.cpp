@@ -174,12 +174,20 @@ size_t ControlServer::ConnectionsOf(uid_t uid) const
 void ControlServer::Serve(int client)
 {
     char buffer[kMaxRequest + 1];
-    ssize_t length = recv(client, buffer, kMaxRequest, MSG_DONTWAIT);
+    // With MSG_TRUNC the whole request's length comes back: a request cut to the buffer would
+    // run as another one ("ppm=1000" read as "ppm=10").
+    ssize_t length = recv(client, buffer, kMaxRequest, MSG_DONTWAIT | MSG_TRUNC);
     if (length < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (length <= 0)
     {
         Drop(client);
+        return;
+    }
+    if (static_cast<size_t>(length) > kMaxRequest)
+    {
+        Reply(client,
+              "error request too long: " + std::to_string(length) + " bytes, at most " + std::to_string(kMaxRequest));
         return;
     }
     std::string request(buffer, static_cast<size_t>(length));

@@ -92,6 +92,12 @@ TEST_F(DeviceHost, PlugsASimulatedPedalWithItsOptionsAndChangesThemLater)
         << status;
     EXPECT_NE(status.find("descriptor-requests=1"), std::string::npos) << "the driver read the pedal at start";
 
+    // A request longer than the host reads is refused whole, never run as the part that fits.
+    const std::string head = "pedal " + path + " ";
+    const std::string tooLong = head + std::string(1024 - head.size() - 6, ' ') + "ppm=1000";
+    EXPECT_EQ(AskDeviceHost(controller, tooLong).rfind("error request too long: 1026 bytes", 0), 0u);
+    EXPECT_NE(AskDeviceHost(controller, "pedal " + path).find(" ppm=-50 "), std::string::npos);
+
     EXPECT_NE(AskDeviceHost(controller, "pedal " + path + " midi-echo=on delay=82:3").find("midi-echo=on"),
               std::string::npos);
     EXPECT_EQ(AskDeviceHost(controller, "pedal " + path + " loop=off speed=full"),
