@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -75,6 +76,35 @@ bool MachineRootIsPrivate()
 std::string MachineRoot()
 {
     return MachineRootIsPrivate() ? std::getenv("TOLVAR_ROOT") : kDefaultRoot;
+}
+
+std::string AbsoluteMachineRoot()
+{
+    std::string root = MachineRoot();
+    if (root.rfind('/', 0) == 0)
+        return root;
+    char* current = getcwd(nullptr, 0);
+    if (!current)
+        return {};
+    std::string absolute = std::string(current) + (current[1] ? "/" : "") + root;
+    std::free(current);
+    return absolute;
+}
+
+bool AnchorMachineRoot(std::vector<std::string>& environment)
+{
+    constexpr std::string_view kName = "TOLVAR_ROOT=";
+    for (std::string& entry : environment)
+    {
+        if (entry.compare(0, kName.size(), kName) != 0 || entry.size() == kName.size() || entry[kName.size()] == '/')
+            continue;
+        char* current = getcwd(nullptr, 0);
+        if (!current)
+            return false;
+        entry.insert(kName.size(), std::string(current) + (current[1] ? "/" : ""));
+        std::free(current);
+    }
+    return true;
 }
 
 bool MachineRootOwner(uid_t* owner)

@@ -4,11 +4,20 @@
 // user; tests and demonstrations set TOLVAR_ROOT to a folder of their own.
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace Platform
 {
 // TOLVAR_ROOT, or /var/lib/tolvar when it is not set.
 std::string MachineRoot();
+// The machine root by an absolute path: a relative TOLVAR_ROOT is taken from the working
+// folder. Empty when the working folder it is relative to cannot be had.
+std::string AbsoluteMachineRoot();
+// For a program started in another working folder than its starter's: a relative TOLVAR_ROOT
+// among the NAME=value entries of `environment` is made absolute from the starter's working
+// folder, so that the program works in its starter's machine root and not in one below its own
+// folder. False (nothing changed) when that working folder cannot be had.
+bool AnchorMachineRoot(std::vector<std::string>& environment);
 // Sockets and locks: /run/tolvar for the default root (cleared by a reboot), else <root>/run.
 std::string RunFolder();
 // True when TOLVAR_ROOT chooses the root (tests, demonstrations).

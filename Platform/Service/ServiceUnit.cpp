@@ -58,21 +58,6 @@ DWORD ErrorOf(int error)
     Platform::SetLastErrorFromErrno(error);
     return GetLastError();
 }
-
-// The machine root as the unit must name it: systemd starts a unit in "/", where a relative root
-// would be another folder. Empty when the working folder it is relative to cannot be had.
-std::string AbsoluteMachineRoot()
-{
-    std::string root = Platform::MachineRoot();
-    if (root.rfind('/', 0) == 0)
-        return root;
-    char* current = getcwd(nullptr, 0);
-    if (!current)
-        return {};
-    std::string absolute = std::string(current) + (current[1] ? "/" : "") + root;
-    std::free(current);
-    return absolute;
-}
 }
 
 namespace Platform
@@ -131,6 +116,7 @@ DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& 
     std::string description = Utf16ToUtf8(displayName.c_str(), displayName.size());
     if (lineBreak || HasLineBreak(description) || HasLineBreak(MachineRoot()))
         return ERROR_INVALID_PARAMETER;
+    // systemd starts a unit in "/", where a relative root would be another folder.
     const std::string machineRoot = AbsoluteMachineRoot();
     if (machineRoot.empty())
         return ERROR_BAD_PATHNAME;
