@@ -82,8 +82,10 @@ PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(out
     auto notifications = std::make_shared<Notifications>();
     notifications->object = this;
     notifications->host = mHostCalls;
-    notifications->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (notifications->event)
+    bool made = true;
+    for (HANDLE& event : notifications->events)
+        made = made && (event = CreateEventW(nullptr, FALSE, FALSE, nullptr)) != nullptr;
+    if (made)
     {
         // The thread's own hold on what it shares with the object.
         auto* held = new std::shared_ptr<Notifications>(notifications);
@@ -101,7 +103,7 @@ PellamASIO::PellamASIO(IUnknown* outer, const Services& services) : CUnknown(out
     {
         VX::CAutoLock hold(&mLock);
         for (int i = 0; i < mMatched; ++i)
-            RegisterNotifications(mSlots[i]);
+            RegisterNotifications(i);
     }
 
     VersionInfoData version{};
@@ -163,13 +165,17 @@ ASIOBool PellamASIO::init(void*)
     // A device that went since the object was made (and has not come back) is no device.
     if (!mOpened || !Current().HasHandle())
         return ASIOFalse;
+    mErrorMessage[0] = 0;
+    // Once made ready, a host's init again changes nothing: its stream goes on and its buffers
+    // keep their size.
+    if (mInitialized)
+        return ASIOTrue;
     {
         VX::CAutoLock hold(&mLock);
         mBufferSize = static_cast<int32_t>(mPreferredBufferSize);
         mTimeInfoMode = false;
     }
     mStarted = false;
-    mErrorMessage[0] = 0;
     mInitialized = true;
     return ASIOTrue;
 }

@@ -105,7 +105,8 @@ private:
     {
         ~Notifications();
         PellamASIO* object = nullptr;
-        HANDLE event = nullptr;        // the kernel driver signals it when a device stops or goes
+        // One per slot: the kernel driver signals a slot's when its device stops or goes.
+        HANDLE events[kDeviceSlots] = {};
         std::atomic<bool> stop{false}; // the object is going: the thread ends
         std::shared_ptr<HostCalls> host;
         LibraryInUse inUse;
@@ -120,10 +121,11 @@ private:
     DeviceSlot& Current() { return mSlots[mCurrent]; }
     void EndNotificationThread();
     static DWORD NotificationThread(LPVOID notifications);
-    // A device stopped or went: the host is asked to reset, the stream stopped and the devices
-    // closed. False when the host let the object go meanwhile (nothing of it may be touched).
-    bool DeviceWent();
-    void RegisterNotifications(DeviceSlot& slot) VX_REQUIRES(mLock);
+    // The device of `slot` stopped or went. The one that streams: the host is asked to reset,
+    // the stream stopped and the devices closed; another: its slot alone is closed, and the host
+    // streams on. False when the host let the object go meanwhile (nothing of it may be touched).
+    bool DeviceWent(int slot);
+    void RegisterNotifications(int slot) VX_REQUIRES(mLock);
     static void OnDeviceParamValues(void* context, const VX::Variant* device, const VX::Variant* paramValues);
     bool Reconnect(const VX::Variant& device);
     void SetInputMonitorEnabled(bool enabled) VX_REQUIRES(mLock);
@@ -147,6 +149,10 @@ private:
     // object's lock, so that the host's callbacks may call in) ends the streaming thread:
     // false when the current device has no handle.
     bool StopStream() VX_REQUIRES(mStreamControl);
+    // The rate the device runs at now, for the stream about to start: another program (the
+    // panel, another host) may have changed it while this object streamed nothing, and the
+    // host's time information says the rate it streams at.
+    void TakeDeviceRate();
     ASIOError DisposeBuffers() VX_REQUIRES(mStreamControl);
     static void EndStream(std::unique_ptr<Stream> stream);
     static DWORD StreamingThread(LPVOID stream);

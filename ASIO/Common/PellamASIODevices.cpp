@@ -189,15 +189,16 @@ void PellamASIO::CloseDevices()
 
 PellamASIO::Notifications::~Notifications()
 {
-    if (event)
-        CloseHandle(event);
+    for (HANDLE event : events)
+        if (event)
+            CloseHandle(event);
 }
 
-void PellamASIO::RegisterNotifications(DeviceSlot& slot)
+void PellamASIO::RegisterNotifications(int slot)
 {
-    EventRegistrationData registration{mNotifications ? mNotifications->event : nullptr};
+    EventRegistrationData registration{mNotifications ? mNotifications->events[slot] : nullptr};
     if (registration.Event)
-        slot.Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventRegister, registration);
+        mSlots[slot].Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventRegister, registration);
 }
 
 void PellamASIO::EndNotificationThread()
@@ -205,7 +206,7 @@ void PellamASIO::EndNotificationThread()
     if (!mNotifyThread)
         return;
     mNotifications->stop = true;
-    SetEvent(mNotifications->event);
+    SetEvent(mNotifications->events[0]);
     // Released from inside the thread's own request to the host: it ends once the host's
     // answer returns, on what it shares with the object.
     if (mNotifyThreadId != GetCurrentThreadId())
@@ -214,21 +215,34 @@ void PellamASIO::EndNotificationThread()
     mNotifyThread = nullptr;
 }
 
-// The kernel driver signals the event whenever a device stops or goes: a host that streams
-// is asked to reset, and the devices are closed. A device reopened when it came back signals
-// it again when it goes again.
+// The kernel driver signals a slot's event whenever its device stops or goes: when it is the
+// device that streams, a host that streams is asked to reset and the devices are closed. A
+// device reopened when it came back signals it again when it goes again.
 DWORD PellamASIO::NotificationThread(LPVOID parameter)
 {
     std::unique_ptr<std::shared_ptr<Notifications>> held(static_cast<std::shared_ptr<Notifications>*>(parameter));
     const std::shared_ptr<Notifications> notifications = *held;
-    while (WaitForSingleObject(notifications->event, INFINITE) == WAIT_OBJECT_0 && !notifications->stop)
-        if (!notifications->object->DeviceWent())
+    for (;;)
+    {
+        const DWORD waited = WaitForMultipleObjects(kDeviceSlots, notifications->events, FALSE, INFINITE);
+        if (notifications->stop || waited >= WAIT_OBJECT_0 + kDeviceSlots ||
+            !notifications->object->DeviceWent(static_cast<int>(waited - WAIT_OBJECT_0)))
             break;
+    }
     return 0;
 }
 
-bool PellamASIO::DeviceWent()
+bool PellamASIO::DeviceWent(int slot)
 {
+    if (slot != mCurrent)
+    {
+        // Its channels are not offered, and the stream runs on the current device's clock.
+        VX::CAutoLock hold(&mLock);
+        mSlots[slot].Set(DevicePropertySet::Guid, DevicePropertySet::NotifyEventUnregister, uint32_t(1));
+        mSlots[slot].present = false;
+        mSlots[slot].Close();
+        return true;
+    }
     // Held here: the object may go from inside the request.
     const std::shared_ptr<HostCalls> host = mHostCalls;
     if (mInitialized && !RequestHostReset(host))
@@ -265,11 +279,13 @@ void PellamASIO::OnDeviceParamValues(void* context, const VX::Variant* device, c
 }
 
 // A device whose server announces it connected again is reopened in its slot, where it tells
-// the notification thread when it goes again; the host is asked to reset, which makes it build
-// its channel lists anew. False when the host let the object go from inside that request.
+// the notification thread when it goes again; when it is the device that streams, the host is
+// asked to reset, which makes it build its channel lists anew. False when the host let the
+// object go from inside that request.
 bool PellamASIO::Reconnect(const VX::Variant& device)
 {
     bool reopened = false;
+    bool current = false;
     {
         VX::CAutoLock hold(&mLock);
         for (int i = 0; i < mMatched && !reopened; ++i)
@@ -278,11 +294,12 @@ bool PellamASIO::Reconnect(const VX::Variant& device)
             if (slot.present || !(slot.identifier == device))
                 continue;
             reopened = true;
+            current = i == mCurrent;
             if (slot.Open())
             {
                 slot.present = true;
                 slot.ReadDeviceInfo();
-                RegisterNotifications(slot);
+                RegisterNotifications(i);
                 if (i == mCurrent)
                     AddChannels(i);
             }
@@ -290,7 +307,7 @@ bool PellamASIO::Reconnect(const VX::Variant& device)
     }
     // Held here: the object may go from inside the request.
     const std::shared_ptr<HostCalls> host = mHostCalls;
-    return !reopened || RequestHostReset(host);
+    return !current || RequestHostReset(host);
 }
 
 void PellamASIO::SendToMatched(int32_t id, const VX::Variant& value)

@@ -200,6 +200,17 @@ ASIOError PellamASIO::DisposeBuffers()
     return ASE_OK;
 }
 
+void PellamASIO::TakeDeviceRate()
+{
+    ASIOSampleRate rate = 0;
+    if (getSampleRate(&rate) != ASE_OK)
+        return;
+    VX::CAutoLock hold(&mLock);
+    mSampleRate = rate;
+    VX::CAutoLock time(&mTimeLock);
+    mTime.timeInfo.sampleRate = rate;
+}
+
 PellamASIO::Stream::~Stream()
 {
     for (HANDLE event : halfEvents)
@@ -223,6 +234,7 @@ ASIOError PellamASIO::start()
     }
     if (!Current().HasHandle())
         return ASE_HWMalfunction;
+    TakeDeviceRate();
     auto stream = std::make_unique<Stream>();
     {
         VX::CAutoLock hold(&mLock);

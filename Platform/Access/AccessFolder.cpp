@@ -280,14 +280,17 @@ bool EnsureAccessFolder(const std::string& folder, std::string* error, FolderUse
     return true;
 }
 
-int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t mode)
+namespace
+{
+int OpenRegular(int folderFd, const std::string& name, int flags, mode_t mode, bool followLinks)
 {
     // Non-blocking, so that a FIFO or a device put in its place cannot hold the caller in open.
-    FileDescriptor fd{openat(folderFd, name.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode)};
+    FileDescriptor fd{
+        openat(folderFd, name.c_str(), flags | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW) | O_CLOEXEC, mode)};
     if (fd.Get() < 0)
     {
         // A link, or a FIFO without a reader: not a regular file either.
-        if (errno == ELOOP || errno == ENXIO)
+        if ((errno == ELOOP && !followLinks) || errno == ENXIO)
             errno = EINVAL;
         return -1;
     }
@@ -302,6 +305,22 @@ int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t m
     if (!(flags & O_NONBLOCK) && fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
         return -1;
     return fd.Release();
+}
+}
+
+int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t mode)
+{
+    return OpenRegular(folderFd, name, flags, mode, false);
+}
+
+int OpenReadableFile(const std::string& path)
+{
+    return OpenRegular(AT_FDCWD, path, O_RDONLY, 0, true);
+}
+
+std::string OpenFilePath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 bool OnlyOwnerChanges(int fd)

@@ -55,6 +55,12 @@ int OpenOwnFolderAt(int parentFd, const std::string& parentPath, const std::stri
 // -1 with errno set.
 int OpenRegularFileAt(int folderFd, const std::string& name, int flags, mode_t mode = 0);
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0);
+// Opens `path` to read, links followed as any reader follows them, but never blocking in the open
+// on a FIFO or a device someone put in its place: only a regular file (else -1, errno EINVAL).
+int OpenReadableFile(const std::string& path);
+// A name of the very file `fd` holds open, for a library that opens files by name: what stands
+// at the file's own path meanwhile does not change what that name opens.
+std::string OpenFilePath(int fd);
 // Whether only root or the calling user can change what `fd` opened: it is theirs, and
 // writable neither by its group nor by others.
 bool OnlyOwnerChanges(int fd);

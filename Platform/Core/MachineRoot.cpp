@@ -78,19 +78,6 @@ std::string MachineRoot()
     return MachineRootIsPrivate() ? std::getenv("TOLVAR_ROOT") : kDefaultRoot;
 }
 
-std::string AbsoluteMachineRoot()
-{
-    std::string root = MachineRoot();
-    if (root.rfind('/', 0) == 0)
-        return root;
-    char* current = getcwd(nullptr, 0);
-    if (!current)
-        return {};
-    std::string absolute = std::string(current) + (current[1] ? "/" : "") + root;
-    std::free(current);
-    return absolute;
-}
-
 bool AnchorMachineRoot(std::vector<std::string>& environment)
 {
     constexpr std::string_view kName = "TOLVAR_ROOT=";

@@ -10,9 +10,6 @@ namespace Platform
 {
 // TOLVAR_ROOT, or /var/lib/tolvar when it is not set.
 std::string MachineRoot();
-// The machine root by an absolute path: a relative TOLVAR_ROOT is taken from the working
-// folder. Empty when the working folder it is relative to cannot be had.
-std::string AbsoluteMachineRoot();
 // For a program started in another working folder than its starter's: a relative TOLVAR_ROOT
 // among the NAME=value entries of `environment` is made absolute from the starter's working
 // folder, so that the program works in its starter's machine root and not in one below its own

@@ -1,5 +1,7 @@
 #include "Platform/Imaging/FontFace.h"
 
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Text/TextConversion.h"
 
 #include <cairo-ft.h>
@@ -84,7 +86,11 @@ std::shared_ptr<FontFace> FindFontFace(const std::u16string& family, INT style)
     FcPatternGetString(match, FC_FILE, 0, &file);
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     FT_Face face = nullptr;
-    bool opened = file && Library() && FT_New_Face(Library(), reinterpret_cast<const char*>(file), index, &face) == 0;
+    // Fontconfig lists the user's own font folders too: a FIFO put in a file's place must not
+    // hold the caller.
+    Platform::FileDescriptor fd(file ? Platform::OpenReadableFile(reinterpret_cast<const char*>(file)) : -1);
+    bool opened =
+        fd && Library() && FT_New_Face(Library(), Platform::OpenFilePath(fd.Get()).c_str(), index, &face) == 0;
     FcPatternDestroy(match);
     if (!opened)
         return nullptr;

@@ -62,9 +62,16 @@ bool Accept(int listener, const std::string& path)
         return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     Platform::DeviceIo::SizeBuffers(client);
     Platform::PeerIdentity peer;
-    if (!Platform::GetPeerIdentity(client, &peer) || !Platform::IsInAccessGroup(peer))
+    const Platform::Membership membership = Platform::GetPeerIdentity(client, &peer)
+                                                ? Platform::AccessGroupMembership(peer)
+                                                : Platform::Membership::Outsider;
+    if (membership != Platform::Membership::Member)
     {
-        Platform::DeviceIo::OpenedMessage refusal{{Platform::DeviceIo::kOpened, 0}, STATUS_ACCESS_DENIED, 0};
+        // A member whose membership cannot be told now (no descriptor or memory to read the group
+        // file with) is told to try again, never that it is no member.
+        const NTSTATUS status =
+            membership == Platform::Membership::Unknown ? STATUS_INSUFFICIENT_RESOURCES : STATUS_ACCESS_DENIED;
+        Platform::DeviceIo::OpenedMessage refusal{{Platform::DeviceIo::kOpened, 0}, status, 0};
         Platform::DeviceIo::SendMessage(client, &refusal, sizeof refusal, -1, Platform::DeviceIo::SendWait::Never);
         close(client);
         DbgPrint("ks: refused a connection from uid %u to %s\n", static_cast<unsigned>(peer.Uid), path.c_str());

@@ -1,5 +1,7 @@
 #include "Platform/Service/ServiceUnit.h"
 
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Core/MachineRoot.h"
 #include "Platform/Core/WinError.h"
 #include "Platform/Processes/CommandLine.h"
@@ -48,15 +50,33 @@ bool HasLineBreak(const std::string& text)
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
-std::string UnitPath(const std::string& folder, const std::u16string& serviceName)
-{
-    return folder + "/" + Platform::ServiceUnitName(serviceName);
-}
-
 DWORD ErrorOf(int error)
 {
     Platform::SetLastErrorFromErrno(error);
     return GetLastError();
+}
+
+// `path` named from "/": systemd starts a unit there, where a relative path would be another
+// file. Empty when the working folder it is relative to cannot be had.
+std::string FromSlash(const std::string& path)
+{
+    if (path.rfind('/', 0) == 0)
+        return path;
+    char* current = getcwd(nullptr, 0);
+    if (!current)
+        return {};
+    std::string absolute = std::string(current) + (current[1] ? "/" : "") + path;
+    std::free(current);
+    return absolute;
+}
+
+// The unit folder opened as the caller's own all the way from "/" (made when `create`): never
+// one reached through someone else's link or that someone else may change, since systemd starts
+// what a unit there says as root.
+Platform::FileDescriptor OpenUnitFolder(const std::string& folder, bool create)
+{
+    std::string why;
+    return Platform::FileDescriptor(Platform::OpenCallersFolder(FromSlash(folder), create, &why));
 }
 }
 
@@ -116,8 +136,7 @@ DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& 
     std::string description = Utf16ToUtf8(displayName.c_str(), displayName.size());
     if (lineBreak || HasLineBreak(description) || HasLineBreak(MachineRoot()))
         return ERROR_INVALID_PARAMETER;
-    // systemd starts a unit in "/", where a relative root would be another folder.
-    const std::string machineRoot = AbsoluteMachineRoot();
+    const std::string machineRoot = FromSlash(MachineRoot());
     if (machineRoot.empty())
         return ERROR_BAD_PATHNAME;
 
@@ -130,20 +149,24 @@ DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& 
     if (startType == SERVICE_AUTO_START)
         unit += "\n[Install]\nWantedBy=multi-user.target\n";
 
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-        return ErrorOf(errno);
-    std::string path = UnitPath(folder, serviceName);
-    std::string temporary = path + ".new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Made anew, so that nobody else holds the file open or owns it.
+    Platform::FileDescriptor units = OpenUnitFolder(folder, true);
+    if (!units)
+        return ErrorOf(EACCES);
+    const std::string name = Platform::ServiceUnitName(serviceName);
+    const std::string temporary = name + ".new";
+    unlinkat(units.Get(), temporary.c_str(), 0);
+    int fd = openat(units.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return ErrorOf(errno);
-    bool written = write(fd, unit.data(), unit.size()) == static_cast<ssize_t>(unit.size()) && fsync(fd) == 0;
+    bool written = write(fd, unit.data(), unit.size()) == static_cast<ssize_t>(unit.size()) && fchmod(fd, 0644) == 0 &&
+                   fsync(fd) == 0;
     int error = errno;
     close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    if (!written || renameat(units.Get(), temporary.c_str(), units.Get(), name.c_str()) != 0)
     {
         error = written ? errno : error;
-        unlink(temporary.c_str());
+        unlinkat(units.Get(), temporary.c_str(), 0);
         return ErrorOf(error);
     }
     return ERROR_SUCCESS;
@@ -152,7 +175,15 @@ DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& 
 DWORD RemoveServiceUnit(const std::u16string& serviceName)
 {
     std::string folder = ServiceUnitFolder();
-    if (folder.empty() || unlink(UnitPath(folder, serviceName).c_str()) == 0 || errno == ENOENT)
+    if (folder.empty())
+        return ERROR_SUCCESS;
+    struct stat info;
+    if (stat(FromSlash(folder).c_str(), &info) != 0 && errno == ENOENT)
+        return ERROR_SUCCESS;
+    Platform::FileDescriptor units = OpenUnitFolder(folder, false);
+    if (!units)
+        return ErrorOf(EACCES);
+    if (unlinkat(units.Get(), ServiceUnitName(serviceName).c_str(), 0) == 0 || errno == ENOENT)
         return ERROR_SUCCESS;
     return ErrorOf(errno);
 }

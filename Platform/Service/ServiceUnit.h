@@ -15,9 +15,12 @@ std::string ServiceUnitFolder();
 // absolute path, quoted as Windows quotes it, and its arguments), naming the machine root by its
 // absolute path (a relative one is taken from the working folder). ERROR_SUCCESS also when no
 // unit folder is named; ERROR_BAD_PATHNAME for a program that is not an absolute path, or a
-// relative machine root whose working folder is gone, ERROR_INVALID_PARAMETER for a line break in any text the unit would hold.
+// relative machine root whose working folder is gone, ERROR_INVALID_PARAMETER for a line break in any text the unit would hold,
+// ERROR_ACCESS_DENIED for a unit folder that is not the caller's own all the way from "/" (one
+// reached through another account's link, or that another account may change).
 DWORD WriteServiceUnit(const std::u16string& serviceName, const std::u16string& displayName,
                        const std::u16string& commandLine, DWORD startType);
-// Removes the unit; ERROR_SUCCESS when there is none.
+// Removes the unit from the unit folder, taken as WriteServiceUnit takes it; ERROR_SUCCESS when
+// there is none.
 DWORD RemoveServiceUnit(const std::u16string& serviceName);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -37,6 +38,24 @@ bool AbsoluteLibrary(std::string* library, std::string* error)
     }
     *library = std::string(current) + (current[1] ? "/" : "") + *library;
     std::free(current);
+    return true;
+}
+
+// The record names the library every host on the machine loads: one that is not there would
+// take the place of the installed driver's for all of them.
+bool ExistingLibrary(const std::string& library, std::string* error)
+{
+    struct stat info;
+    if (stat(library.c_str(), &info) != 0)
+    {
+        *error = "--register " + library + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        *error = "--register " + library + ": not a file";
+        return false;
+    }
     return true;
 }
 
@@ -153,7 +172,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string* 
                          "is recorded in";
                 return false;
             }
-            if (!AbsoluteLibrary(&options.library, error))
+            if (!AbsoluteLibrary(&options.library, error) || !ExistingLibrary(options.library, error))
                 return false;
         }
         else if (a == "--clsid" && more)

@@ -24,15 +24,23 @@ std::atomic<HostSession*> HostSession::sCurrent{nullptr};
 std::atomic<int> HostSession::sCalls{0};
 
 // One callback's view of the session: counted before it looks, so that a session going either
-// waits for it or is not seen by it.
+// waits for it or is not seen by it. (The count is taken in the member's own initialiser: a
+// constructor's body would run only after the session was looked up.)
 class HostSession::Call
 {
 public:
-    Call() { ++sCalls; }
+    Call() : session(Enter()) {}
     ~Call() { --sCalls; }
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
-    HostSession* const session = sCurrent.load();
+    HostSession* const session;
+
+private:
+    static HostSession* Enter()
+    {
+        ++sCalls;
+        return sCurrent.load();
+    }
 };
 
 HostSession::HostSession(IASIO* driver, int32_t inputs, int32_t outputs, int32_t frames, int32_t recordInputs,

@@ -1,6 +1,9 @@
 #include "ZIZizuzorir/Renderer/FontRenderer/FontFileInfo.h"
 
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
 #include "Platform/Gui/FontFiles.h"
+#include "Platform/Text/TextConversion.h"
 #include "Platform/Gui/SystemMetrics.h"
 #include "ZIZizuzorir/Utilities/Storage/VXFile.h"
 
@@ -36,8 +39,15 @@ private:
 
 bool ReadFileNames(const std::u16string& path, std::vector<SFontFaceName>& names)
 {
+    // The font folders may be anyone's: a FIFO put in a file's place must not hold the scan.
+    Platform::FileDescriptor opened(Platform::OpenReadableFile(Platform::Utf16ToUtf8(path.c_str(), path.size())));
+    if (!opened)
+        return false;
+    const std::string openedName = Platform::OpenFilePath(opened.Get());
+    const std::u16string openedPath = Platform::Utf8ToUtf16(openedName.data(), openedName.size());
     File file;
-    if (file.Open(StringW(path.c_str(), static_cast<int32_t>(path.size())), StringW(), File::ModeRead) != S_OK)
+    if (file.Open(StringW(openedPath.c_str(), static_cast<int32_t>(openedPath.size())), StringW(), File::ModeRead) !=
+        S_OK)
         return false;
     try
     {

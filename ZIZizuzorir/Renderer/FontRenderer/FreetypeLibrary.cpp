@@ -1,5 +1,8 @@
 #include "ZIZizuzorir/Renderer/FontRenderer/FreetypeLibrary.h"
 
+#include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/FileDescriptor.h"
+
 #include <cstdint>
 #include <mutex>
 
@@ -66,7 +69,11 @@ FT_Error LFreetypeLibrary::RequestFace(FTC_FaceID faceID, FT_Library library, FT
     SFontFile file = static_cast<LFreetypeLibrary*>(self)->mFontFiles.GetFilePath(ToFileID(faceID));
     if (file.mPath.IsEmpty())
         return FT_Err_Cannot_Open_Resource;
-    return FT_New_Face(library, file.mPath.ToNarrow().GetString(), file.mFaceIndex, face);
+    // The font folders may be anyone's: a FIFO put in a file's place must not hold the renderer.
+    Platform::FileDescriptor opened(Platform::OpenReadableFile(file.mPath.ToNarrow().GetString()));
+    if (!opened)
+        return FT_Err_Cannot_Open_Resource;
+    return FT_New_Face(library, Platform::OpenFilePath(opened.Get()).c_str(), file.mFaceIndex, face);
 }
 
 FT_Size LFreetypeLibrary::LookupSize(const ConstRCPtr<LFont>& font)

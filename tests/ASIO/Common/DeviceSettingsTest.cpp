@@ -333,6 +333,45 @@ TEST_F(AsioDevices, InputMonitorLevelsAreFiniteAndGoToTheChosenInputs)
     EXPECT_EQ(library->Connections(), 0) << "the library no longer calls the released object";
 }
 
+// With two pedals the host streams the channels of one: the other going, and coming back, closes
+// and reopens its own slot and leaves the host's stream alone; the one that streams going asks
+// the host to reset.
+TEST_F(AsioDevices, OnlyTheDeviceThatStreamsGoingAsksTheHostToReset)
+{
+    port.devices["dev1"] = FakeDevice{};
+    port.devices["dev2"] = FakeDevice{};
+    Use({"dev1", "dev2"});
+    auto driver = Make();
+    TestHost& host = TestHost::Instance();
+    ASSERT_EQ((*driver)->init(nullptr), ASIOTrue);
+    ASIOBufferInfo none{};
+    ASSERT_EQ((*driver)->createBuffers(&none, 0, 256, &host.callbacks), ASE_OK);
+    const auto resets = [&] {
+        size_t count = 0;
+        for (const Message& m : host.Messages())
+            count += m.selector == kAsioResetRequest;
+        return count;
+    };
+
+    ASSERT_NE(port.NotifyEventOf("dev2"), nullptr);
+    SetEvent(port.NotifyEventOf("dev2"));
+    EXPECT_TRUE(TestSupport::Eventually([&] { return !port.IsOpen("dev2"); }));
+    EXPECT_TRUE(port.IsOpen("dev1"));
+    int32_t inputs = -1, outputs = -1;
+    (*driver)->getChannels(&inputs, &outputs);
+    EXPECT_EQ(inputs, 4);
+    EXPECT_EQ((*driver)->init(nullptr), ASIOTrue);
+    VX::Variant connected;
+    connected.SetBool(true);
+    library->Deliver(2, -2, connected);
+    EXPECT_TRUE(port.IsOpen("dev2"));
+    EXPECT_EQ(resets(), 0u) << "the stream of the other device was left alone";
+
+    SetEvent(port.NotifyEventOf("dev1"));
+    EXPECT_TRUE(TestSupport::Eventually([&] { return port.OpenHandles() == 0; }));
+    EXPECT_EQ(resets(), 1u);
+}
+
 TEST_F(AsioDevices, AGoneDeviceIsClosedAndReopenedWhenItsServerAnnouncesItAgain)
 {
     port.devices["dev1"] = FakeDevice{};

@@ -68,6 +68,19 @@ size_t FakeFilterPort::OpenHandles()
     return mOpen.size();
 }
 
+bool FakeFilterPort::IsOpen(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    return std::any_of(mOpen.begin(), mOpen.end(), [&](const auto& open) { return open.second == path; });
+}
+
+HANDLE FakeFilterPort::NotifyEventOf(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    auto found = mNotifyEvents.find(path);
+    return found == mNotifyEvents.end() ? nullptr : found->second;
+}
+
 std::vector<SentRequest> FakeFilterPort::Sent(const GUID& set, ULONG id)
 {
     std::lock_guard<std::recursive_mutex> hold(mLock);
@@ -129,7 +142,7 @@ bool FakeFilterPort::Request(HANDLE filter, const PropertyRequest& request)
     }
     if (Is(request, device, D::NotifyEventRegister))
     {
-        notifyEvent = static_cast<const EventRegistrationData*>(request.data)->Event;
+        notifyEvent = mNotifyEvents[path] = static_cast<const EventRegistrationData*>(request.data)->Event;
         return true;
     }
     if (Is(request, device, D::SampleRateInfo))

@@ -63,6 +63,9 @@ public:
     void Refuse(const GUID& set, ULONG id) { refused.insert({set.Data1, id}); }
     std::vector<SentRequest> Sent(const GUID& set, ULONG id);
     size_t OpenHandles();
+    bool IsOpen(const std::string& path);
+    // The notify event the device at `path` was given last.
+    HANDLE NotifyEventOf(const std::string& path);
     // The half events of the last StreamStart and the notify event of the last registration.
     HANDLE halfEvents[2] = {};
     HANDLE notifyEvent = nullptr;
@@ -70,6 +73,7 @@ public:
 private:
     std::recursive_mutex mLock;
     std::map<HANDLE, std::string> mOpen;
+    std::map<std::string, HANDLE> mNotifyEvents; // by path
     std::vector<SentRequest> mSent;
     intptr_t mNext = 100;
 };

@@ -252,6 +252,54 @@ TEST_F(AsioStreaming, TimeInformationFlagsARateChangeOnce)
     EXPECT_EQ(Count(StreamingPropertySet::StreamRun), 2u) << "the rate change halted and ran the stream again";
 }
 
+// The rate in the time information is the one the device streams at, also when another program
+// (the panel, another host) changed it while this object streamed nothing.
+TEST_F(AsioStreaming, TimeInformationCarriesTheRateTheDeviceStreamsAt)
+{
+    host.supportsTimeInfo = 1;
+    Open({FakeDevice{}});
+    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 0, {}}};
+    ASSERT_EQ(Create(infos), ASE_OK);
+    port.devices["dev1"].rateIndex = 2;
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    SetEvent(port.halfEvents[1]);
+    auto switches = host.WaitForSwitches(1);
+    (*driver)->stop();
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0].rate, 96000);
+    EXPECT_EQ(switches[0].flags & kSampleRateValid, kSampleRateValid);
+}
+
+// A host's init again, while it streams or once it has made its buffers, changes nothing: the
+// buffer switches go on, and a stream started afterwards counts its buffers' size.
+TEST_F(AsioStreaming, ASecondInitLeavesTheStreamAndTheBuffersSizeAsTheyAre)
+{
+    Open({FakeDevice{}});
+    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 0, {}}};
+    ASSERT_EQ(Create(infos), ASE_OK);
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    SetEvent(port.halfEvents[1]);
+    ASSERT_EQ(host.WaitForSwitches(1).size(), 1u);
+    EXPECT_EQ((*driver)->init(nullptr), ASIOTrue);
+    SetEvent(port.halfEvents[0]);
+    EXPECT_EQ(host.WaitForSwitches(2).size(), 2u) << "the stream went on after the second init";
+    (*driver)->stop();
+
+    // Unread, the device's count goes on by the stream's buffer size.
+    port.Refuse(StreamingPropertySet::Guid, StreamingPropertySet::SamplePosition);
+    host.Reset();
+    host.driver = driver->asio;
+    EXPECT_EQ((*driver)->init(nullptr), ASIOTrue);
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    SetEvent(port.halfEvents[1]);
+    ASSERT_EQ(host.WaitForSwitches(1).size(), 1u);
+    SetEvent(port.halfEvents[0]);
+    auto switches = host.WaitForSwitches(2);
+    (*driver)->stop();
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[1].position - switches[0].position, static_cast<uint64_t>(kFrames));
+}
+
 TEST_F(AsioStreaming, DriverStatusBecomesBufferSizeAndResetMessages)
 {
     Open({FakeDevice{}});

@@ -36,7 +36,7 @@ void TestHost::BufferSwitch(int32_t half, ASIOBool)
 ASIOTime* TestHost::BufferSwitchTimeInfo(ASIOTime* time, int32_t half, ASIOBool)
 {
     const ASIOSamples& p = time->timeInfo.samplePosition;
-    Instance().Keep({half, (uint64_t(p.hi) << 32) | p.lo, time->timeInfo.flags});
+    Instance().Keep({half, (uint64_t(p.hi) << 32) | p.lo, time->timeInfo.flags, time->timeInfo.sampleRate});
     return time;
 }
 

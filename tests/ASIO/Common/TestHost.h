@@ -16,6 +16,7 @@ struct Switch
     int half;
     uint64_t position; // from the time information, or getSamplePosition
     uint32_t flags;    // timeInfo.flags; 0 for plain bufferSwitch
+    double rate = 0;   // timeInfo.sampleRate; 0 for plain bufferSwitch
 };
 
 struct Message

@@ -159,6 +159,43 @@ TEST_F(ServiceManager, RefusesWhatTheManagerOrAUnitCannotHold)
     EXPECT_EQ(RecordText(u"ImagePath"), u"<no record>") << "a refused unit leaves no record behind";
 }
 
+// systemd starts what a unit says as root: a unit folder reached through another account's link,
+// or one another account may change, is refused, and nothing is written where it leads.
+TEST_F(ServiceManager, AUnitFolderOfAnotherAccountIsRefused)
+{
+    const std::string root = Platform::MachineRoot();
+    const std::string rootOnly = root + "/root-only";
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    const uid_t other = 65534;
+    struct Case
+    {
+        const char* Name;
+        std::string Folder;
+    } cases[] = {
+        {"another account's link", root + "/their-link"},
+        {"another account's folder", root + "/their-folder"},
+        {"a folder everyone may change", root + "/everyones"},
+        {"a folder inside another account's", root + "/their-folder/units"},
+    };
+    ASSERT_EQ(symlink(rootOnly.c_str(), cases[0].Folder.c_str()), 0);
+    ASSERT_EQ(lchown(cases[0].Folder.c_str(), other, other), 0);
+    ASSERT_EQ(mkdir(cases[1].Folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(cases[1].Folder.c_str(), other, other), 0);
+    ASSERT_EQ(mkdir(cases[2].Folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(cases[2].Folder.c_str(), 0777), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        setenv("TOLVAR_UNIT_DIR", c.Folder.c_str(), 1);
+        EXPECT_EQ(Create(), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RecordText(u"ImagePath"), u"<no record>");
+        struct stat info;
+        EXPECT_NE(lstat((rootOnly + "/" + kUnit).c_str(), &info), 0) << "written through the link";
+        EXPECT_NE(lstat((c.Folder + "/" + kUnit).c_str(), &info), 0) << "written where another account changes it";
+    }
+}
+
 TEST_F(ServiceManager, AStopReachesNobodyWhenNoInstanceRuns)
 {
     SC_HANDLE service = Create();

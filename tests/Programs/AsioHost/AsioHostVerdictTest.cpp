@@ -25,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <regex>
@@ -606,6 +607,9 @@ TEST(AsioHostArguments, AnOptionTheRunDoesNotTakeIsRefusedWithTheReason)
         {{"--trace", "", "--seconds", "1"}, "--trace: the file's name is empty"},
         {{"--benchmark", "--json", ""}, "--json: a file is missing"},
         {{"--register", ""}, "--register: the library's name is empty"},
+        // The record every host loads from is left as it is.
+        {{"--register", "/nowhere/libTessasio.so"}, "--register /nowhere/libTessasio.so: No such file or directory"},
+        {{"--register", "/"}, "--register /: not a file"},
         // The trace, written as the host ends, would take the place of a recording.
         {{"--wav", "take.wav", "--trace", "./take.wav"}, "--trace ./take.wav: the recording's file"},
         {{"--wav", "take.wav", "--trace", "take-48000.wav"}, "--trace take-48000.wav: the recording's file"},
@@ -632,6 +636,7 @@ TEST(AsioHostArguments, ARelativeLibraryIsRecordedAsTheFileOfTheWorkingFolder)
     };
     const std::string folder = TestSupport::MachineRoot() + "/libraries";
     std::filesystem::create_directories(folder + "/gone");
+    std::ofstream(folder + "/libTessasio.so").put('\0');
     const std::filesystem::path started = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     TestSupport::ProgramResult run = TestSupport::RunProgram(TestSupport::BuiltFile("tolvar-asiohost"),

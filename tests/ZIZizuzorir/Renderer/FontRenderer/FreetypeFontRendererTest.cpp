@@ -3,6 +3,7 @@
 #include "ZIZizuzorir/Renderer/FontRenderer/FreetypeFontRenderer.h"
 
 #include "ZIZizuzorir/Renderer/Font.h"
+#include "ZIZizuzorir/Renderer/FontRenderer/FontFileInfo.h"
 #include "tests/ZIZizuzorir/Renderer/FontRenderer/FontFileWriter.h"
 #include "tests/ZIZizuzorir/Renderer/FontRenderer/RecordingGlyphProcessor.h"
 #include "tests/support/BuildPaths.h"
@@ -11,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 
@@ -306,5 +313,47 @@ TEST_F(FreetypeFontRendererTest, SizesThatAreNoPositiveNumberOfPointsMakeNoFace)
         EXPECT_EQ(renderer->GetFontMetrics(DejaVu(size), height, ascent, descent), E_FAIL) << size;
         EXPECT_EQ(renderer->RenderString(u"x", DejaVu(size), mGlyphs, 0, 0, VX::LGlyphProcessor::RunDraw), 0);
     }
+}
+
+// The font folders may be anyone's: a FIFO put in a font file's place, after the folder was listed,
+// holds neither the scan of the file's names nor the face made from it; the font just is not there.
+TEST_F(FreetypeFontRendererTest, AFifoInAFontFilesPlaceHoldsNothing)
+{
+    const std::string folder = TestSupport::MachineRoot() + "/swapped";
+    std::filesystem::create_directories(folder);
+    const std::string font = folder + "/DejaVuSans.ttf";
+    std::filesystem::copy_file(TestSupport::SourcePath("tests/fixtures/fonts/DejaVuSans.ttf"), font);
+    UseFontFolder(folder);
+    const std::u16string fifo(font.begin(), font.end());
+    // Gives a reader held in the FIFO's open its end, so that a failed case ends.
+    auto release = [&] {
+        int writer = open(font.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+    };
+    auto within = [&](std::future<void>& done, const char* what) {
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << what << " is held in the open of a FIFO";
+            while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+                release();
+        }
+    };
+
+    VX::RCPtr<VX::LFreetypeFontRenderer> renderer = MakeRenderer(mGlyphs);
+    ASSERT_EQ(unlink(font.c_str()), 0);
+    ASSERT_EQ(mkfifo(font.c_str(), 0600), 0);
+    std::future<void> face = std::async(std::launch::async, [&] {
+        int32_t height = 0, ascent = 0, descent = 0;
+        renderer->GetFontMetrics(DejaVu(12), height, ascent, descent);
+    });
+    within(face, "the face");
+
+    std::future<void> scan = std::async(std::launch::async, [&] {
+        VX::LFontFileTable table;
+        table.Scan({fifo});
+        EXPECT_EQ(table.GetCount(), 0);
+    });
+    within(scan, "the scan");
 }
 }
