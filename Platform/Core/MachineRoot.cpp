@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -75,6 +76,22 @@ bool MachineRootIsPrivate()
 std::string MachineRoot()
 {
     return MachineRootIsPrivate() ? std::getenv("TOLVAR_ROOT") : kDefaultRoot;
+}
+
+bool AnchorMachineRoot(std::vector<std::string>& environment)
+{
+    constexpr std::string_view kName = "TOLVAR_ROOT=";
+    for (std::string& entry : environment)
+    {
+        if (entry.compare(0, kName.size(), kName) != 0 || entry.size() == kName.size() || entry[kName.size()] == '/')
+            continue;
+        char* current = getcwd(nullptr, 0);
+        if (!current)
+            return false;
+        entry.insert(kName.size(), std::string(current) + (current[1] ? "/" : ""));
+        std::free(current);
+    }
+    return true;
 }
 
 bool MachineRootOwner(uid_t* owner)

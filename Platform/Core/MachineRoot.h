@@ -4,11 +4,17 @@
 // user; tests and demonstrations set TOLVAR_ROOT to a folder of their own.
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace Platform
 {
 // TOLVAR_ROOT, or /var/lib/tolvar when it is not set.
 std::string MachineRoot();
+// For a program started in another working folder than its starter's: a relative TOLVAR_ROOT
+// among the NAME=value entries of `environment` is made absolute from the starter's working
+// folder, so that the program works in its starter's machine root and not in one below its own
+// folder. False (nothing changed) when that working folder cannot be had.
+bool AnchorMachineRoot(std::vector<std::string>& environment);
 // Sockets and locks: /run/tolvar for the default root (cleared by a reboot), else <root>/run.
 std::string RunFolder();
 // True when TOLVAR_ROOT chooses the root (tests, demonstrations).

@@ -2,6 +2,7 @@
 
 #include "Platform/Access/ForeignMachineRoot.h"
 #include "Platform/Access/ProgramPlace.h"
+#include "Platform/Core/MachineRoot.h"
 #include "Platform/Processes/ChildReaper.h"
 #include "Platform/Processes/CommandLine.h"
 #include "Platform/Processes/DetachedStart.h"
@@ -45,7 +46,19 @@ BOOL StartDetached(const std::string& program, std::vector<std::string> argument
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    pid_t pid = Platform::SpawnDetached(program, false, argv.data(), environ, folder);
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry)
+        environment.emplace_back(*entry);
+    if (folder && !Platform::AnchorMachineRoot(environment))
+    {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = Platform::SpawnDetached(program, false, argv.data(), envp.data(), folder);
     if (pid < 0)
     {
         Platform::SetLastErrorFromErrno(errno);

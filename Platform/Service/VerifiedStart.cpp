@@ -1,6 +1,7 @@
 #include "Platform/Service/VerifiedStart.h"
 
 #include "Platform/Access/AccessGroup.h"
+#include "Platform/Core/MachineRoot.h"
 #include "Platform/Processes/ChildReaper.h"
 #include "Platform/Processes/DetachedStart.h"
 #include "Platform/Service/CheckedProgram.h"
@@ -87,6 +88,8 @@ StartOutcome StartCheckedProgram(const CheckedProgram& program, const ProgramSta
 
     // Everything the child needs is made before the fork.
     std::vector<std::string> arguments = start.Arguments, environment = start.Environment;
+    if (!start.Folder.empty() && !AnchorMachineRoot(environment))
+        return {0, failed + "its machine root is relative to a working folder that is gone"};
     std::vector<char*> argv = NullTerminated(arguments), envp = NullTerminated(environment);
     FileDescriptor log;
     if (!start.LogFile.empty())

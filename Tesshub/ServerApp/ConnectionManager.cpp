@@ -311,12 +311,19 @@ void LConnectionManager::DistributeParamValues(const VX::Array<ParamValue>& chan
     uint32_t count = changes.GetCount();
     // One message for every client, never changed once written: each client's writer sends
     // it when that client has taken what came before.
-    RCPtr<VX::LIBuffer> message;
-    bool send = false;
+    RCPtr<VX::LIBuffer> message, merged;
+    bool send = false, sendMerged = false;
     if (count == 1 && changes.GetAt(0)->id == ActiveClientParam)
     {
-        // Who claimed the device goes out at once, pending merges or not.
+        // Who claimed the device goes out at once, pending merges or not. Changes merged before
+        // it follow when nothing else waits: no later change may come to take them along.
         send = WriteValuesReply(changes, message) >= 0;
+        if (waiting == 0 && mPendingChanges.GetCount() > 0)
+        {
+            sendMerged = WriteValuesReply(mPendingChanges, merged) >= 0;
+            mPendingChanges.Clear();
+            mMergeCount = 0;
+        }
     }
     else if (waiting > 0 || mPendingChanges.GetCount() > 0)
     {
@@ -340,6 +347,8 @@ void LConnectionManager::DistributeParamValues(const VX::Array<ParamValue>& chan
         {
             if (send)
                 client->SendNotification(message, changes);
+            if (sendMerged)
+                client->SendNotification(merged, VX::Array<ParamValue>());
             continue;
         }
         mClients.RemoveItem(i, client);

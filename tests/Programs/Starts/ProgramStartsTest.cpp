@@ -49,6 +49,7 @@ struct ProbeReport
     pid_t Session = 0;
     pid_t Group = 0;
     std::string Folder;
+    std::string Root;
     std::map<int, std::string> Descriptors;
 };
 
@@ -67,6 +68,8 @@ ProbeReport ReadReport(const std::string& path)
             file >> report.Group;
         else if (word == "folder")
             file >> report.Folder;
+        else if (word == "root")
+            file >> report.Root;
         else if (word == "fd")
         {
             int fd;
@@ -113,7 +116,9 @@ struct Starter
     pid_t Pid = -1;
     int Output = -1; // the read end of its output and errors
 
-    Starter(const std::vector<std::string>& command, const std::vector<std::string>& extraEnvironment)
+    // `folder`: its working folder (empty: this process's).
+    Starter(const std::vector<std::string>& command, const std::vector<std::string>& extraEnvironment,
+            const std::string& folder = {})
     {
         int pipe[2];
         if (pipe2(pipe, O_CLOEXEC) != 0)
@@ -124,10 +129,13 @@ struct Starter
         posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], kStartersOwnDescriptor);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
+        // The first of two entries of one name is the one a program reads.
         std::vector<std::string> environment = extraEnvironment;
         for (char** entry = environ; *entry; ++entry)
             environment.emplace_back(*entry);
@@ -208,13 +216,15 @@ protected:
         return report;
     }
 
-    // Runs the starter, lets it start the probe, interrupts it as Ctrl-C would, and checks
-    // what the probe kept of it. `log`: where the probe's output and errors go (else /dev/null);
-    // `folder`: the working folder it starts in (empty: not checked).
+    // Runs the starter (in `starterFolder`, empty: this process's), lets it start the probe,
+    // interrupts it as Ctrl-C would, and checks what the probe kept of it. `log`: where the
+    // probe's output and errors go (else /dev/null); `folder`: the working folder it starts in
+    // (empty: not checked). The probe works in the starter's machine root, by its absolute path.
     void Check(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-               const std::string& report, const std::string& log, const std::string& folder)
+               const std::string& report, const std::string& log, const std::string& folder,
+               const std::string& starterFolder = {})
     {
-        Starter starter(command, environment);
+        Starter starter(command, environment, starterFolder);
         ASSERT_GT(starter.Pid, 0);
         ProbeReport probe = AwaitReport(report, starter, 60);
         std::string output;
@@ -234,6 +244,7 @@ protected:
         {
             EXPECT_EQ(probe.Folder, folder);
         }
+        EXPECT_EQ(probe.Root, TestSupport::MachineRoot()) << "not the machine root of its starter";
     }
 
     // A copy of the probe signed for `role` as the installation signs the service's programs,
@@ -328,6 +339,14 @@ TEST_F(ProgramStarts, EveryStartedProgramIsAProcessOfItsOwn)
         std::vector<std::string> environment = row.Environment;
         environment.push_back("START_PROBE_REPORT=" + report);
         Check(row.Command(), environment, report, row.Log, row.Folder);
+        if (row.Folder.empty())
+            continue;
+        // A starter whose machine root is named from its own working folder: the program,
+        // started in another folder, is given that root, not the one its name means there.
+        SCOPED_TRACE("TOLVAR_ROOT relative to the starter's working folder");
+        const fs::path root = TestSupport::MachineRoot();
+        environment.insert(environment.begin(), "TOLVAR_ROOT=" + root.filename().string());
+        Check(row.Command(), environment, report, row.Log, row.Folder, root.parent_path());
     }
 }
 

@@ -1,7 +1,7 @@
 // A long-lived program started by the program starts under test: it writes beside the file that
 // START_PROBE_REPORT names (or its first argument, where its starter gives it a clean environment)
 // what it holds of its starter (its process session and group, its
-// working folder, each descriptor it has and what it leads to), one report a start, and then
+// working folder and machine root, each descriptor it has and what it leads to), one report a start, and then
 // runs until it is ended (at most a minute).
 #include <climits>
 #include <cstdio>
@@ -22,6 +22,8 @@ int main(int argc, char** argv)
                          std::to_string(getpgrp()) + "\n";
     char folder[PATH_MAX];
     report += std::string("folder ") + (getcwd(folder, sizeof folder) ? folder : "?") + "\n";
+    const char* root = std::getenv("TOLVAR_ROOT");
+    report += std::string("root ") + (root && *root ? root : "-") + "\n";
     DIR* descriptors = opendir("/proc/self/fd");
     while (dirent* entry = descriptors ? readdir(descriptors) : nullptr)
     {

@@ -378,6 +378,28 @@ TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
     EXPECT_TRUE(*TestSupport::ValueOf(seen[3], 6) == Int32(-205));
 }
 
+// A claim that comes last, after changes merged while the distribution was behind, goes out
+// at once and the merged changes right after it: nothing waits for a change that may never
+// come, so every client ends at the values last reported.
+TEST_F(ServerConnections, MergedChangesAreSentWhenAClaimComesLast)
+{
+    PipeTestClient a(kId), listening(kId);
+    ClaimBoth(listening, a);
+    std::promise<void> holding, release;
+    auto released = release.get_future().share();
+    device->OnceAskedAttached([&] {
+        holding.set_value();
+        released.wait();
+    });
+    holding.get_future().wait();
+    for (int32_t value = 1; value <= 5; ++value)
+        Post({{7, Int32(value)}});
+    Post({{-4, Variant()}});
+    release.set_value();
+
+    EXPECT_TRUE(listening.WaitForNotification(HoldsValue(7, Int32(5)))) << "the last value reported";
+}
+
 // A client that opens its request pipe and never its notification pipe is let go after about
 // five seconds; the clients after it are served meanwhile. One that closes its request pipe
 // before it is let go at once.
