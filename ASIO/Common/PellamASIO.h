@@ -160,7 +160,8 @@ private:
     // host's callbacks on it they would wait for themselves.
     bool OnStreamingThread() const { return mStreamThreadId == GetCurrentThreadId(); }
     void StreamingLoop(Stream& stream);
-    void DeliverBufferSwitch(const Stream& stream, int half);
+    // `run`: the transport's run (mRuns) as the thread woke for the half.
+    void DeliverBufferSwitch(const Stream& stream, int half, uint32_t run);
     // The device's count of frames since the stream ran, at the end of the half handed over
     // now; false when it could not be read.
     bool ReadDevicePosition(uint64_t* position);
@@ -223,6 +224,15 @@ private:
     std::atomic<int> mHostHalf{0};             // the streaming thread writes; outputReady reads
     std::atomic<bool> mOutputReadyMode{false}; // outputReady writes; the streaming thread reads
     std::atomic<uint32_t> mLastStatus{0};      // start resets; whoever signals a half done
+
+    // The transport's runs: a rate change halts it and runs it again, which starts the kernel
+    // driver's halves afresh (both released, the next one in turn the host's). A half the
+    // streaming thread took up before that is the host's all the same, but given back into the
+    // new run it would count as the new run's first: the driver and the host would stay a half
+    // apart for good. Halting, running and giving a half back are one at a time under mRunLock.
+    VX::Mutex mRunLock;
+    std::atomic<uint32_t> mRuns{0};        // written under mRunLock
+    std::atomic<uint32_t> mHostHalfRun{0}; // the streaming thread writes: the run of mHostHalf
     ASIOTime mTime VX_GUARDED_BY(mTimeLock){};
     ASIOTimeStamp mSystemTime VX_GUARDED_BY(mTimeLock){};
     uint64_t mSamplePosition VX_GUARDED_BY(mTimeLock) = 0;

@@ -121,7 +121,9 @@ ASIOError PellamASIO::setSampleRate(ASIOSampleRate sampleRate)
             return ASE_NoClock;
         if (!Current().HasHandle())
             return ASE_HWMalfunction;
+        VX::CAutoLock run(&mRunLock);
         Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::StreamHalt, uint32_t(1));
+        ++mRuns;
         ASIOError result = ASE_OK;
         for (int i = 0; i < kDeviceSlots && result == ASE_OK; ++i)
         {

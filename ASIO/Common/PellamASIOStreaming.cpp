@@ -375,6 +375,7 @@ void PellamASIO::StreamingLoop(Stream& stream)
             lastWakeNs = now;
             TraceSetDue(now);
         }
+        const uint32_t run = mRuns.load();
         int current = expected;
         if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1)
         {
@@ -388,7 +389,7 @@ void PellamASIO::StreamingLoop(Stream& stream)
         }
         expected = current == 0 ? 1 : 0;
         // The driver signals event k as it moves to half k: the other half is the host's.
-        DeliverBufferSwitch(stream, 1 - current);
+        DeliverBufferSwitch(stream, 1 - current, run);
         // Let go from inside the host's callback: nothing of the object may be touched.
         if (stream.orphaned)
             return;
@@ -396,16 +397,21 @@ void PellamASIO::StreamingLoop(Stream& stream)
     mStreamThreadId = 0;
 }
 
-void PellamASIO::DeliverBufferSwitch(const Stream& stream, int half)
+void PellamASIO::DeliverBufferSwitch(const Stream& stream, int half, uint32_t run)
 {
     ASIOCallbacks* callbacks = stream.callbacks;
     if (!mStarted || !callbacks)
         return;
+    mHostHalfRun = run;
     mHostHalf = half;
     uint64_t device = 0;
-    const bool read = ReadDevicePosition(&device);
+    bool read = ReadDevicePosition(&device);
     {
         VX::CAutoLock time(&mTimeLock);
+        // A half of the run before a rate change, handed over after it: its time is the old
+        // run's (the new run's count and the change are news for the new run's first half).
+        const bool earlierRun = run != mRuns.load();
+        read = read && !earlierRun;
         mSystemTime = SystemTimeNow();
         // The host's count follows the device's, which counts every frame of the device's since
         // the start: a stretch that a break let go is a jump in it, as the host can see. Unread
@@ -421,7 +427,10 @@ void PellamASIO::DeliverBufferSwitch(const Stream& stream, int half)
         mTime.timeCode.timeCodeSamples = position;
         mDelivered = mTime;
         // The host hears of a change once.
-        mTime.timeInfo.flags &= ~(kSampleRateChanged | kClockSourceChanged);
+        if (earlierRun)
+            mDelivered.timeInfo.flags &= ~(kSampleRateChanged | kClockSourceChanged);
+        else
+            mTime.timeInfo.flags &= ~(kSampleRateChanged | kClockSourceChanged);
     }
     if (stream.timeInfo && callbacks->bufferSwitchTimeInfo)
         callbacks->bufferSwitchTimeInfo(&mDelivered, half, ASIOTrue);
@@ -447,8 +456,15 @@ void PellamASIO::SignalBufferDone(int half)
 {
     if (!mStarted || !Current().HasHandle())
         return;
-    bool given =
-        Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputReady, uint32_t(half == 1 ? 1 : 0));
+    bool given;
+    {
+        VX::CAutoLock run(&mRunLock);
+        // The run it was handed from was halted since: the new run has both halves already.
+        if (mHostHalfRun != mRuns.load())
+            return;
+        given =
+            Current().Set(StreamingPropertySet::Guid, StreamingPropertySet::OutputReady, uint32_t(half == 1 ? 1 : 0));
+    }
     TraceRecord(TraceStage::OutputReady, static_cast<uint32_t>(half));
     if (given)
     {

@@ -109,6 +109,14 @@ void WaitForVirtualTimeWaiters(size_t count)
     clock.waitersChanged.wait(guard, [&] { return clock.waiters.size() >= count; });
 }
 
+size_t VirtualTimeWaiters()
+{
+    VirtualClock& clock = Clock();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    return static_cast<size_t>(std::count_if(clock.waiters.begin(), clock.waiters.end(),
+                                             [&](const VirtualWaiter& waiter) { return waiter.deadline > clock.now; }));
+}
+
 void WaitForVirtualTimeWaitersAtMost(size_t count)
 {
     VirtualClock& clock = Clock();

@@ -23,6 +23,8 @@ void WaitForVirtualTimeWaiters(size_t count);
 // Blocks until at most `count` such waits are pending: the waits an advance ended have
 // returned.
 void WaitForVirtualTimeWaitersAtMost(size_t count);
+// How many such waits are pending with their time-out still ahead (not ended by an advance).
+size_t VirtualTimeWaiters();
 
 // The wait clock's reading in milliseconds: virtual time once it is in use, else the
 // monotonic clock (from an unspecified start).

@@ -127,17 +127,28 @@ void KernelScheduler::SetSystemTime(LONGLONG systemTime)
 
 std::chrono::steady_clock::time_point KernelScheduler::RealTimeOf(LONGLONG interruptTime) const
 {
-    return mEpoch + std::chrono::nanoseconds((interruptTime - kClockStart) * 100);
+    // A deadline centuries away lies past the monotonic clock's range: it is waited for as one
+    // that never comes, not as one long past, which would wake the wait again at once.
+    LONGLONG nanoseconds;
+    if (__builtin_mul_overflow(interruptTime - kClockStart, LONGLONG{100}, &nanoseconds) ||
+        nanoseconds > (std::chrono::steady_clock::time_point::max() - mEpoch).count())
+        return std::chrono::steady_clock::time_point::max();
+    return mEpoch + std::chrono::nanoseconds(nanoseconds);
 }
 
 LONGLONG KernelScheduler::DeadlineLocked(LONGLONG timeout) const
 {
     LONGLONG now = NowLocked();
-    if (timeout < 0)
-        return now - timeout;
     // An absolute due time is a time of the wall clock: told once in interrupt time, which a
     // later step of the wall clock does not move (no driver waits for one).
-    return now + std::max<LONGLONG>(0, timeout - SystemTimeLocked());
+    const LONGLONG left = timeout == std::numeric_limits<LONGLONG>::min() ? std::numeric_limits<LONGLONG>::max()
+                          : timeout < 0                                   ? -timeout
+                                        : std::max<LONGLONG>(0, timeout - SystemTimeLocked());
+    LONGLONG deadline;
+    // The longest time-outs stop at the clock's end instead of wrapping to a time long past.
+    if (__builtin_add_overflow(now, left, &deadline))
+        return std::numeric_limits<LONGLONG>::max();
+    return deadline;
 }
 
 void KernelScheduler::UseStepped()

@@ -7,9 +7,13 @@
 #include "Platform/Processes/DetachedStart.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Text/TextConversion.h"
+#include "Platform/Core/EventExport.h"
+#include "Platform/Core/Events.h"
 #include "Platform/Core/WinError.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -47,8 +51,20 @@ BOOL StartDetached(const std::string& program, std::vector<std::string> argument
         Platform::SetLastErrorFromErrno(errno);
         return FALSE;
     }
-    Platform::ReapWhenItEnds(pid);
-    *processInformation = PROCESS_INFORMATION{nullptr, nullptr, static_cast<DWORD>(pid), 0};
+    // The reaper signals the end through a descriptor of its own: the caller may close the
+    // handle long before, and its value may name another object by then.
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const int signal = ended ? Platform::DuplicateEventDescriptor(ended) : -1;
+    Platform::ReapWhenItEnds(pid, [signal] {
+        if (signal < 0)
+            return;
+        const uint64_t one = 1;
+        while (write(signal, &one, sizeof one) < 0 && errno == EINTR)
+        {
+        }
+        close(signal);
+    });
+    *processInformation = PROCESS_INFORMATION{ended, nullptr, static_cast<DWORD>(pid), 0};
     return TRUE;
 }
 }

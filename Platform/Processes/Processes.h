@@ -15,8 +15,8 @@ struct STARTUPINFOW
 };
 using LPSTARTUPINFOW = STARTUPINFOW*;
 
-// No handles are given here (hProcess and hThread are null): nothing in the system waits for
-// a program it started this way.
+// hProcess is an event that is set once the program has ended (nothing else of a process
+// handle: no exit code), which the caller closes; hThread is null.
 struct PROCESS_INFORMATION
 {
     HANDLE hProcess;

@@ -506,7 +506,10 @@ int Stream(IASIO*& driver, const HostOptions& options, int32_t inputs, int32_t o
         if (changed != ASE_OK)
             verdict.Fault("the rate change to " + RateText(options.rateChange) + " was refused");
         else
+        {
             rate = options.rateChange;
+            session->AwaitNewRate();
+        }
         rateChanged = changeInSession = changed == ASE_OK;
     };
     // The checks start again with the stream of a driver made anew.

@@ -89,6 +89,11 @@ void HostSession::HoldInDeviceTime(HostSession& session, double lateMs)
         return;
     session.mHoldMs = lateMs;
     session.mHolding = true;
+    {
+        // Whoever waits for the switch to end looks again (under the lock it looks under).
+        std::lock_guard<std::mutex> looked(session.mLock);
+    }
+    session.mSwitched.notify_all();
     session.mHoldChanged.wait(hold, [&] { return !session.mHolding.load(); });
 }
 
@@ -131,6 +136,13 @@ bool HostSession::WaitForSwitches(uint64_t count, int limitMs)
     return mSwitched.wait_for(hold, std::chrono::milliseconds(limitMs), [&] {
         return mSwitches.load() >= count || mResetRequested.load();
     }) && mSwitches.load() >= count;
+}
+
+bool HostSession::WaitWhileSwitching(int limitMs)
+{
+    std::unique_lock<std::mutex> hold(mLock);
+    return mSwitched.wait_for(hold, std::chrono::milliseconds(limitMs),
+                              [&] { return !mSwitching.load() || mHolding.load() || mResetRequested.load(); });
 }
 
 HostSession::Report HostSession::Snapshot()
@@ -188,6 +200,7 @@ void HostSession::Drain(Recording& recording)
 
 void HostSession::Process(int32_t half, uint64_t position, const ASIOTime* time)
 {
+    mSwitching = true;
     const uint32_t flags = time ? time->timeInfo.flags : 0;
     // A new rate begins a stretch: with time information at the buffer the driver flagged,
     // else at the first after its notice.
@@ -218,13 +231,25 @@ void HostSession::Process(int32_t half, uint64_t position, const ASIOTime* time)
             ++mReport.positionJumps;
         mLastHalf = half;
         mLastPosition = position;
-        if (time)
-            ++mReport.timeInfoSwitches;
         if (flags & kSampleRateChanged)
             ++mReport.rateChangeFlags;
-        ++mSwitches;
+        if (newRate)
+            mAwaitingNewRate = false;
+        if (!mAwaitingNewRate)
+        {
+            if (time)
+                ++mReport.timeInfoSwitches;
+            ++mSwitches;
+        }
+        mSwitching = false;
     }
     mSwitched.notify_all();
+}
+
+void HostSession::AwaitNewRate()
+{
+    std::lock_guard<std::mutex> hold(mLock);
+    mAwaitingNewRate = true;
 }
 
 void HostSession::BufferSwitch(int32_t half, ASIOBool)

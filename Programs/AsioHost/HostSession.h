@@ -32,11 +32,21 @@ public:
     int32_t CapturedInputs() const { return mCaptured; }
 
     // Buffer switches delivered so far; waits until at least `count` came or the limit passed.
+    // After a rate change, those of the stream before it (a half the driver's thread took up
+    // before the change, delivered after it) are not counted: the device takes a while to run
+    // at the new rate, and a stream that has not begun yet must not be judged as one that went
+    // quiet.
     uint64_t Switches() const { return mSwitches.load(); }
     bool WaitForSwitches(uint64_t count, int limitMs);
+    // Waits until no buffer switch is under way (or one holds, or the limit passed): false
+    // when one still is.
+    bool WaitWhileSwitching(int limitMs);
     // The driver asked for a reset (its device stopped or went): the host must let it go and
     // make it anew. A wait for switches ends at once then.
     bool ResetRequested() const { return mResetRequested.load(); }
+    // The driver took a new rate: the buffers until the first it flags with the new rate (or,
+    // without time information, the first after its notice) belong to the stream before it.
+    void AwaitNewRate();
 
     // Every `everyFrames` frames played, one buffer switch waits `hold` (which ends once the
     // half is `lateMs` late) before it gives the half back.
@@ -130,6 +140,8 @@ private:
     mutable std::mutex mLock;
     std::condition_variable mSwitched;
     std::atomic<uint64_t> mSwitches{0};
+    std::atomic<bool> mSwitching{false}; // a buffer switch is under way
     std::atomic<bool> mResetRequested{false};
+    bool mAwaitingNewRate = false; // under mLock
     Report mReport;
 };

@@ -68,6 +68,10 @@ void SteppedPacer::WaitForDueHalves()
 
 bool SteppedPacer::Step()
 {
+    // A buffer switch under way answers a half the device completed: the device does not go on
+    // towards the next before the host gave that one back, however long the host's thread takes
+    // (the first half of a stream, whose time is not known yet, included).
+    mSession->WaitWhileSwitching(kDueHalfWaitMs);
     if (!Advance(mStepUnits))
         return false;
     // A held half waits for the clock alone; the halves after it come late, as after any late

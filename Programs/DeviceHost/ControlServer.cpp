@@ -91,11 +91,16 @@ void ControlServer::Run()
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    mHardware = std::make_unique<HardwareThread>();
     for (;;)
     {
-        std::vector<pollfd> watched = {{signals, POLLIN, 0}, {mListener, POLLIN, 0}};
+        std::vector<pollfd> watched = {
+            {signals, POLLIN, 0}, {mListener, POLLIN, 0}, {mHardware->ReadyDescriptor(), POLLIN, 0}};
+        // A client waiting for the hardware is read again once it has its answer: its answers
+        // come in the order of its requests.
         for (const auto& [client, uid] : mClients)
-            watched.push_back({client, POLLIN, 0});
+            if (!mWaiting.count(client))
+                watched.push_back({client, POLLIN, 0});
         if (poll(watched.data(), watched.size(), -1) < 0)
         {
             if (errno == EINTR)
@@ -106,10 +111,20 @@ void ControlServer::Run()
             break;
         if (watched[1].revents)
             Accept();
-        for (size_t i = 2; i < watched.size(); ++i)
+        if (watched[2].revents)
+            for (const HardwareThread::Answer& answer : mHardware->TakeAnswers())
+            {
+                mWaiting.erase(answer.Client);
+                Reply(answer.Client, answer.Text);
+            }
+        for (size_t i = 3; i < watched.size(); ++i)
             if (watched[i].revents)
                 Serve(watched[i].fd);
     }
+    // The request under way on the hardware thread ends first (a stepped host winds its clock
+    // meanwhile); what was queued behind it is dropped with its clients' connections.
+    mHardware.reset();
+    mWaiting.clear();
     close(signals);
 }
 
@@ -167,7 +182,21 @@ void ControlServer::Serve(int client)
         Drop(client);
         return;
     }
-    std::string answer = Handle(client, std::string(buffer, static_cast<size_t>(length)));
+    std::string request(buffer, static_cast<size_t>(length));
+    const uid_t uid = mClients[client];
+    std::string verb;
+    std::istringstream(request) >> verb;
+    if (IsHardwareRequest(verb) && Refusal(uid, verb).empty())
+    {
+        mWaiting.insert(client);
+        mHardware->Push(client, [this, request] { return HandleHardware(request); });
+        return;
+    }
+    Reply(client, Handle(client, uid, request));
+}
+
+void ControlServer::Reply(int client, const std::string& answer)
+{
     // One thread serves every client and the stop signal: a client that does not take its
     // answers (its queue full) loses its connection rather than holding up the others.
     if (send(client, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
@@ -178,48 +207,70 @@ void ControlServer::Serve(int client)
     }
 }
 
-std::string ControlServer::Handle(int client, const std::string& request)
+std::string ControlServer::Refusal(uid_t uid, const std::string& verb)
 {
-    std::istringstream words(request);
-    std::string verb;
-    words >> verb;
     // Plugging, unplugging and handling a pedal (its power, its switches) is a hand on the
     // hardware: the host's own account's (root's, or a member's in a machine root of its own). A
     // member's plugs would have root's service start a server of root's for each, without bound,
     // and its unplugs and suspends take the pedal from everyone else.
-    if ((verb == "plug" || verb == "unplug" || verb == "pedal") && client >= 0 && ClientUid(client) != 0 &&
-        ClientUid(client) != static_cast<unsigned>(geteuid()))
+    if ((verb == "plug" || verb == "unplug" || verb == "pedal") && uid != 0 && uid != geteuid())
         return "error access denied";
+    // Installing a driver is an administrator's; nothing a user's program does asks for it.
+    if ((verb == "rebind" || verb == "reenumerate") && uid != 0)
+        return "error access denied";
+    return "";
+}
+
+bool ControlServer::IsHardwareRequest(const std::string& verb)
+{
+    // What a device node is comes between actions too: a program told of a device's arrival
+    // while its plug still runs learns the driver the plug binds. And a step of the stepped
+    // clock: while a device action runs, the host winds the clock itself, and a client's steps
+    // come between actions, never inside one.
+    return verb == "plug" || verb == "pedal" || verb == "unplug" || verb == "rebind" || verb == "device" ||
+           verb == "step";
+}
+
+std::string ControlServer::HandleHardware(const std::string& request)
+{
+    std::istringstream words(request);
+    std::string verb;
+    words >> verb;
     if (verb == "plug")
         return HandlePlug(words);
     if (verb == "pedal")
         return HandlePedal(words);
-    if (verb == "unplug")
-    {
-        std::string instance;
-        words >> instance;
-        return mDevices.Unplug(instance) ? "ok" : "error no such device: " + instance;
-    }
+    if (verb == "rebind")
+        return HandleRebind(words);
+    if (verb == "device")
+        return HandleDevice(words);
+    if (verb == "step")
+        return HandleStep(words);
+    std::string instance;
+    words >> instance;
+    return mDevices.Unplug(instance) ? "ok" : "error no such device: " + instance;
+}
+
+std::string ControlServer::Handle(int client, uid_t uid, const std::string& request)
+{
+    std::istringstream words(request);
+    std::string verb;
+    words >> verb;
+    const std::string refusal = Refusal(uid, verb);
+    if (!refusal.empty())
+        return refusal;
+    if (IsHardwareRequest(verb))
+        return HandleHardware(request);
     if (verb == "subscribe")
         return HandleSubscribe(client, words);
     if (verb == "interfaces")
         return HandleInterfaces(words);
-    if (verb == "device")
-        return HandleDevice(words);
-    if (verb == "rebind" || verb == "reenumerate")
-    {
-        // Installing a driver is an administrator's; nothing a user's program does asks for it.
-        auto peer = mClients.find(client);
-        if (client >= 0 && (peer == mClients.end() || peer->second != 0))
-            return "error access denied";
-        return verb == "rebind" ? HandleRebind(words) : HandleReenumerate();
-    }
+    if (verb == "reenumerate")
+        return HandleReenumerate();
     if (verb == "clock")
         return "ok " + std::to_string(KeQueryInterruptTime());
     if (verb == "pool")
         return "ok " + std::to_string(KernelPoolOutstandingTotal());
-    if (verb == "step")
-        return HandleStep(words);
     return "error unknown request: " + verb;
 }
 
@@ -335,8 +386,8 @@ bool ControlServer::IsDeviceAction(const std::string& word)
 
 NTSTATUS ControlServer::ApplyDeviceAction(const std::string& instance, const std::string& action)
 {
-    // The driver waits for its streams to stop on the host's clock, which nobody else can step
-    // while this request is served.
+    // The driver waits for its streams to stop on the host's clock, which the client that asked,
+    // waiting for this answer, does not step.
     ClockWinder winding;
     if (action == "rebalance")
         return mDevices.Rebalance(instance);
@@ -373,6 +424,7 @@ void ControlServer::Drop(int client)
         mSubscribers.erase(client);
     }
     mClients.erase(client);
+    mWaiting.erase(client);
     close(client);
 }
 

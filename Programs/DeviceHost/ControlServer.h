@@ -37,16 +37,23 @@
 //   pool                              answers the number of the driver's pool allocations
 //                                     outstanding, so that a check can see that what a
 //                                     program's handles took was given back
+// Requests that put a hand on the hardware (plug, pedal, unplug, rebind) or read the device
+// tree (device), and steps of the stepped clock, run one after another on the host's hardware
+// thread; the client that sent one gets its answer when it has run, and its next request is
+// read after that, while every other client is answered meanwhile.
 // Only root and members of the access group are served, and of each member's connections at
 // most kMostClientsPerAccount at once (the host's own account's and root's are not counted): one
 // account connecting again and again holds up only itself.
 #include "Platform/Core/FileDescriptor.h"
 #include "Programs/DeviceHost/DeviceTree.h"
+#include "Programs/DeviceHost/HardwareThread.h"
 
 #include <cstddef>
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,14 +70,20 @@ public:
 
     bool Listen(std::string* error);
     // One request as if it came on the socket from root, subscribing to nothing.
-    std::string Apply(const std::string& request) { return Handle(-1, request); }
+    std::string Apply(const std::string& request) { return Handle(-1, 0, request); }
     // Serves requests until SIGTERM or SIGINT arrives (they must be blocked by the caller).
     void Run();
 
 private:
     void Accept();
     void Serve(int client);
-    std::string Handle(int client, const std::string& request);
+    // Sends an answer; a client that does not take it is dropped.
+    void Reply(int client, const std::string& answer);
+    std::string Handle(int client, uid_t uid, const std::string& request);
+    // Why the account may not ask for this; empty when it may.
+    static std::string Refusal(uid_t uid, const std::string& verb);
+    static bool IsHardwareRequest(const std::string& verb);
+    std::string HandleHardware(const std::string& request);
     std::string HandleStep(std::istringstream& words);
     std::string HandlePlug(std::istringstream& words);
     std::string HandlePedal(std::istringstream& words);
@@ -94,4 +107,7 @@ private:
     std::mutex mSubscribersLock;     // reports may come from the driver's worker threads
     // Each subscriber's classes; none: every class but the USB device interfaces.
     std::map<int, std::vector<GUID>> mSubscribers;
+    // While Run serves: the hardware thread, and the clients whose request runs there.
+    std::unique_ptr<HardwareThread> mHardware;
+    std::set<int> mWaiting;
 };

@@ -11,8 +11,8 @@
 //
 // A device is bound when it is plugged, to an installed manifest's driver when one serves its
 // hardware ids, else to the driver the plug asks for; a rebind unbinds the node's driver (its
-// interfaces go) and binds another (ours runs Add and Start). Runs on the host's main thread
-// (PASSIVE_LEVEL).
+// interfaces go) and binds another (ours runs Add and Start). Runs on one thread at a time
+// (PASSIVE_LEVEL): the host's hardware thread while its control socket serves.
 #include "Platform/DeviceHost/DeviceHostProtocol.h"
 #include "Platform/Ks/KsHost.h"
 #include "Platform/Usb/UsbBus.h"

@@ -201,9 +201,13 @@ NTSTATUS AsioStreamClient::Run()
         // host that streams until it reads it, also through a run again (after a halt for a new
         // rate); a host that starts afresh chose its size since.
         __atomic_and_fetch(&mStatusFlags, mContinueHalves ? ULONG{StreamStatusBufferSizeChanged} : 0, __ATOMIC_ACQ_REL);
-        for (PKEVENT event : mHalfEvents)
-            if (event)
-                KeResetEvent(event);
+        // A run again keeps a half event the host has not taken yet: that half is the host's all
+        // the same, as the run goes on with the half after it. Dropped, the host would be handed
+        // the half before it twice, and the one between never.
+        if (!mContinueHalves)
+            for (PKEVENT event : mHalfEvents)
+                if (event)
+                    KeResetEvent(event);
         // The first engine period completes a half on its own, so that the host hears from
         // the device one period after the start: half 0 at the first run with the host's
         // events. A run again (after a halt for a new rate, say) completes the half after the

@@ -395,7 +395,8 @@ NTSTATUS MidiPortClient::Write(ULONG port, PVOID buffer, ULONG length)
         SpinLockGuard guard(mWriteLock);
         mWrites[port][slot] = {mdl, bytes};
     }
-    if (Hub()->WriteOutPort(mOutPorts[port], time, bytes, length) != 1)
+    const LONG answer = Hub()->WriteOutPort(mOutPorts[port], time, bytes, length);
+    if (answer != 1)
     {
         WriteSlot taken;
         {
@@ -406,7 +407,8 @@ NTSTATUS MidiPortClient::Write(ULONG port, PVOID buffer, ULONG length)
         if (taken.Mdl)
             MarkDone(taken.Mdl, taken.Bytes);
     }
-    return STATUS_SUCCESS;
+    // The buffer is free either way; a write the port had no room for did not go out.
+    return answer == E_OUTOFMEMORY ? STATUS_INSUFFICIENT_RESOURCES : STATUS_SUCCESS;
 }
 
 void MidiPortClient::WriteDone(MidiOutPort* port, const UCHAR* writeId)

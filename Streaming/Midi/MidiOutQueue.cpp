@@ -137,6 +137,7 @@ UsbMidiPacket MidiOutQueue::ShortPacket(const OutMessage* message)
 
 void MidiOutQueue::Release(OutMessage* message)
 {
+    --mQueued;
     if (message->continuedBy)
         message->continuedBy->continued = nullptr;
     while (SysExSegment* segment = message->segments)
@@ -158,12 +159,17 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
         return 0;
 
     MidiTokenizer resumed;
+    ULONG queued;
     {
         SpinLockGuard guard(mLock);
         resumed = ResumeTokenizer(*state);
+        queued = mQueued;
     }
     ULONG messageBound, segmentBound;
     CountWrite(bytes, count, resumed, &messageBound, &segmentBound);
+    // Judged before taking the messages, so that no write makes the host allocate past the bound.
+    if (messageBound > kMostQueuedMessages - queued)
+        return E_OUTOFMEMORY;
     MessageStock stock;
     if (!mPool->Take(messageBound, segmentBound, &stock))
         return E_OUTOFMEMORY;
@@ -173,6 +179,12 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
     bool reschedule = false;
     {
         SpinLockGuard guard(mLock);
+        // Other writers may have queued meanwhile.
+        if (messageBound > kMostQueuedMessages - mQueued)
+        {
+            mPool->Return(&stock);
+            return E_OUTOFMEMORY;
+        }
         // Read again: the port's unfinished message may have been dropped meanwhile.
         MidiTokenizer tokens = ResumeTokenizer(*state);
         OutMessage* open = state->continued; // already in a list, or being sent
@@ -219,6 +231,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
                 message->bytes[0] = value;
                 message->port = port;
                 Insert(madeRealTime, message);
+                ++mQueued;
                 continue;
             }
             if (token.Kind == MidiTokenKind::SysExData || token.Kind == MidiTokenKind::SysExEnd)
@@ -233,6 +246,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
                     segment->writeId = bytes;
                     segment->start = segment->read = i;
                     segment->end = count;
+                    open->fedTime = time;
                     SysExSegment** last = &open->segments;
                     while (*last)
                         last = &(*last)->next;
@@ -280,6 +294,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
             message->time = time;
             message->port = port;
             Insert(madeMain, message);
+            ++mQueued;
             if (token.Kind == MidiTokenKind::Stray)
             {
                 message->state = kCinSingleByte; // a stray data byte goes out as it is
@@ -288,6 +303,7 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
             else if (token.Kind == MidiTokenKind::SysExStart)
             {
                 message->state = kOutSysEx;
+                message->fedTime = time;
                 first->writeId = bytes;
                 first->start = first->read = i;
                 first->end = count;
@@ -338,6 +354,21 @@ LONG MidiOutQueue::Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, Midi
     if (reschedule)
         mOwner->Reschedule();
     return referencing > 0 ? 1 : 0;
+}
+
+void MidiOutQueue::EndIfStalled(OutMessage* message, ULONGLONG now)
+{
+    if (message->sysExClosed || SysExCanSend(message) || now < message->fedTime ||
+        now - message->fedTime < kStalledSysExLimit)
+        return;
+    // It goes out as far as it got, with an end; its writer's next bytes start afresh.
+    message->sysExClosed = true;
+    message->sysExNeedsEnd = true;
+    if (message->continuedBy)
+    {
+        message->continuedBy->continued = nullptr;
+        message->continuedBy = nullptr;
+    }
 }
 
 bool MidiOutQueue::SysExCanSend(const OutMessage* message) const
@@ -469,6 +500,7 @@ LONG MidiOutQueue::NextPacket(ULONGLONG now, UsbMidiPacket* packet, ULONGLONG* w
         }
         if (!made && mCurrent)
         {
+            EndIfStalled(mCurrent, now);
             bool finished;
             NextSysExPacket(mCurrent, packet, &finished, written, &writtenCount);
             if (finished)

@@ -30,6 +30,13 @@ protected:
 class MidiOutQueue
 {
 public:
+    // Messages a queue holds at most: writers may queue far ahead of the wire (or of time), so
+    // what they can make the host hold is bounded; about a minute of a busy MIDI line.
+    static constexpr ULONG kMostQueuedMessages = 65536;
+    // A SysEx on its way holds the line for every writer of the port; one whose writer gives
+    // it no more bytes for this long (100 ns units) is ended, so that the others go on.
+    static constexpr ULONGLONG kStalledSysExLimit = 10000000;
+
     MidiOutQueue();
     ~MidiOutQueue();
     MidiOutQueue(const MidiOutQueue&) = delete;
@@ -41,7 +48,8 @@ public:
     // Parses a write of `count` bytes due at `time` (100 ns units). Answers 1 when SysEx
     // bytes of the buffer are still referenced (the writer keeps the buffer until the
     // port's WriteDone), 0 when the buffer is free at once, E_INVALIDARG without an owner
-    // or for a port the owner does not know, E_OUTOFMEMORY when messages cannot be had.
+    // or for a port the owner does not know, E_OUTOFMEMORY when messages cannot be had or
+    // the queue holds too many to take the write's (nothing of it is queued then).
     // Any IRQL up to DISPATCH_LEVEL; not under the caller's spin locks.
     LONG Enqueue(ULONGLONG time, const UCHAR* bytes, ULONG count, MidiOutPort* port);
 
@@ -79,6 +87,7 @@ private:
     void ReleaseIf(List& list, bool (*drop)(const OutMessage*, MidiOutPort*), MidiOutPort* port);
 
     // SysEx sending, under the lock.
+    void EndIfStalled(OutMessage* message, ULONGLONG now);
     bool SysExCanSend(const OutMessage* message) const;
     bool TakeSysExByte(OutMessage* message, UCHAR* value, Written* written, ULONG* writtenCount);
     bool NextSysExPacket(OutMessage* message, UsbMidiPacket* packet, bool* finished, Written* written,
@@ -91,5 +100,6 @@ private:
     List mRealTime;
     OutMessage* mCurrent = nullptr; // the SysEx being sent; nothing else of the main list
                                     // goes out until it is finished
+    ULONG mQueued = 0;              // messages made by writes and not yet released
     KSPIN_LOCK mLock;
 };

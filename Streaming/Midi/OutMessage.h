@@ -39,6 +39,7 @@ struct OutMessage
     bool sysExClosed;           // SysEx: no more bytes will come (0xF7 seen, or cut short)
     bool sysExNeedsEnd;         // SysEx cut short by a status byte: an 0xF7 is sent after it
     SysExSegment* segments;     // SysEx: its bytes in the writers' buffers, in order
+    ULONGLONG fedTime;          // SysEx: the time of the write that last gave it bytes
     MidiOutPort* port;          // the port the bytes came from (SysEx reports its writes there)
     MidiPortState* continuedBy; // the port record that holds this unfinished message
     OutMessage* previous;

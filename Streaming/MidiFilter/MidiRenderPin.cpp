@@ -34,6 +34,9 @@ NTSTATUS MidiRenderPin::Send(PKSSTREAM_POINTER edge, const MidiRenderEvent& even
         SpinLockGuard guard(mStreamLock);
         KsStreamPointerDelete(clone);
     }
+    // No room for its messages: nothing announces room again, so the frame fails.
+    if (answer == E_OUTOFMEMORY)
+        return STATUS_INSUFFICIENT_RESOURCES;
     return answer < 0 ? STATUS_PENDING : STATUS_SUCCESS;
 }
 
@@ -57,9 +60,17 @@ NTSTATUS MidiRenderPin::Process()
             event = ReadMidiFormatEvent(at.Data, at.Remaining, frameStart ? frameTime : mLastEventTime, &consumed);
         else
             event = ReadDirectMusicEvent(at.Data, at.Remaining, frameTime, &consumed);
-        // A refused event stays at the leading edge for the next pass.
-        if (event.Count && Send(edge, event) == STATUS_PENDING)
+        // An event refused for an old layout stays at the leading edge for the next pass.
+        const NTSTATUS sent = event.Count ? Send(edge, event) : STATUS_SUCCESS;
+        if (sent == STATUS_PENDING)
             return STATUS_PENDING;
+        if (!NT_SUCCESS(sent))
+        {
+            KsStreamPointerSetStatusCode(edge, sent);
+            if (!NT_SUCCESS(KsStreamPointerAdvance(edge)))
+                return STATUS_SUCCESS;
+            continue;
+        }
         mLastEventTime = event.Time;
         KsStreamPointerAdvanceOffsets(edge, consumed, 0, FALSE);
     }

@@ -156,11 +156,18 @@ NTSTATUS UsbTransport::GetDescriptor(USHORT function, UCHAR type, UCHAR index, U
         UsbBuildGetDescriptorRequest(urb, sizeof(URB_CONTROL_DESCRIPTOR_REQUEST), type, index, language, buffer, size);
         urb->UrbHeader.Function = function;
         // A short answer, or one of another type, is as good as none: ask again.
-        if (NT_SUCCESS(SubmitUrb(urb)) &&
-            (type == USB_STRING_DESCRIPTOR_TYPE ||
-             (urb->UrbControlDescriptorRequest.TransferBufferLength == size && buffer[1] == type)))
+        const NTSTATUS sent = SubmitUrb(urb);
+        if (NT_SUCCESS(sent) && (type == USB_STRING_DESCRIPTOR_TYPE ||
+                                 (urb->UrbControlDescriptorRequest.TransferBufferLength == size && buffer[1] == type)))
         {
             status = STATUS_SUCCESS;
+            break;
+        }
+        // No answer at all within the request's wait is not asked again: a pedal that holds its
+        // control pipe would hold the device's start, and Plug and Play behind it, a wait per try.
+        if (sent == STATUS_IO_TIMEOUT)
+        {
+            status = sent;
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include "Platform/Core/Waits.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/ServerStart.h"
+#include "ZIZizuzorir/System/OwnedHandle.h"
 
 #include <cstring>
 #include <mutex>
@@ -118,9 +119,12 @@ HRESULT LDeviceLocal::OpenPipes()
     VX::StringW notificationName = NotificationPipeName(idString);
 
     // Opens one pipe, retrying while it is missing; with `startFor` (the request pipe) the
-    // device's server is started once when the pipe is not there.
+    // device's server is started once when the pipe is not there. The server started here takes
+    // a while to open its pipes, longer on a busy machine: they are waited for as long as it runs
+    // (for kStartingServerAttempts tries at most), and no longer than any other's once it ended.
     auto open = [this](const VX::StringW& name, DWORD attributes, const VX::StringW* startFor) -> HANDLE {
         bool started = false;
+        VX::OwnedHandle server;
         int failures = 0;
         for (;;)
         {
@@ -138,11 +142,20 @@ HRESULT LDeviceLocal::OpenPipes()
             if (startFor && !started)
             {
                 started = true;
-                if (!StartServer(*startFor))
+                HANDLE ended = nullptr;
+                if (!StartServer(*startFor, &ended))
                     return INVALID_HANDLE_VALUE;
+                if (ended)
+                    server.Reset(ended);
             }
-            if (++failures >= kOpenAttempts)
+            ++failures;
+            const bool serverRuns = server && WaitForSingleObject(server.Get(), 0) == WAIT_TIMEOUT;
+            if (failures >= kOpenAttempts && (!serverRuns || failures >= kStartingServerAttempts))
+            {
+                if (serverRuns)
+                    OutputDebugStringA("the device's server was started but opened no pipe in half a minute\n");
                 return INVALID_HANDLE_VALUE;
+            }
             Sleep(kOpenRetryMs);
         }
     };

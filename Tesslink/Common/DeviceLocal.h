@@ -48,6 +48,8 @@ public:
     static constexpr int kOpenAttempts = 100;
     static constexpr DWORD kOpenRetryMs = 50;
     static constexpr DWORD kBusyWaitMs = 20000;
+    // Tries while a server started for the connection runs without its pipes: half a minute.
+    static constexpr int kStartingServerAttempts = 600;
 
     // From the identifier list alone (an invalid one gives the cleared identifier).
     explicit LDeviceLocal(const VX::Variant& identifier);

@@ -125,7 +125,7 @@ VX::StringW ServerCommandLine(const VX::StringW& path, const VX::StringW& idStri
     return commandLine;
 }
 
-bool StartServer(const VX::StringW& idString)
+bool StartServer(const VX::StringW& idString, HANDLE* ended)
 {
     // A device's server keeps the machine's records of the device: root starts it (the service,
     // or a program of root's), or the owner of a machine root of its own. A member of the
@@ -157,7 +157,9 @@ bool StartServer(const VX::StringW& idString)
     }
     if (process.hThread)
         CloseHandle(process.hThread);
-    if (process.hProcess)
+    if (ended)
+        *ended = process.hProcess;
+    else if (process.hProcess)
         CloseHandle(process.hProcess);
     return true;
 }

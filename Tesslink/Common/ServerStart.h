@@ -1,6 +1,7 @@
 #pragma once
 // Finding and starting a device's server program, for a client that finds the device's
 // request pipe missing.
+#include "Platform/Core/Handles.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
 // The server program: the installation's SoftwarePath and DriverInterface joined by one "/"
@@ -11,8 +12,9 @@
 VX::StringW GetServerPath();
 
 // Runs the server for one device: "<path>" DeviceID="<idString>", not waited for. False when
-// the program does not exist or its process cannot be created.
-bool StartServer(const VX::StringW& idString);
+// the program does not exist or its process cannot be created. `ended`, when given, receives a
+// handle that is signalled once the server has ended, which the caller closes.
+bool StartServer(const VX::StringW& idString, HANDLE* ended = nullptr);
 // The command line StartServer runs.
 VX::StringW ServerCommandLine(const VX::StringW& path, const VX::StringW& idString);
 

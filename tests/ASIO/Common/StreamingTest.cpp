@@ -4,6 +4,7 @@
 #include "Platform/Core/Threads.h"
 #include "tests/ASIO/Common/FakeDevices.h"
 #include "tests/ASIO/Common/TestHost.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,50 @@ TEST_F(AsioStreaming, TimeInformationFlagsARateChangeOnce)
     EXPECT_EQ(switches[1].flags, 7u | kSampleRateChanged);
     EXPECT_EQ(switches[2].flags, 7u);
     EXPECT_EQ(Count(StreamingPropertySet::StreamRun), 2u) << "the rate change halted and ran the stream again";
+}
+
+// A rate change halts the stream and runs it again, which gives the kernel driver both halves
+// back. A half the streaming thread took up before it still reaches the host, as a half of the
+// stream before (no change flagged, its position one buffer on), but is not given back into
+// the new run: there it would stand for the new run's first half, and the driver and the host
+// would stay a half apart for good.
+TEST_F(AsioStreaming, AHalfTakenUpBeforeARateChangeIsNotGivenBackIntoTheRunAfterIt)
+{
+    host.supportsTimeInfo = 1;
+    Open({FakeDevice{}});
+    std::vector<ASIOBufferInfo> infos{{ASIOTrue, 0, {}}};
+    ASSERT_EQ(Create(infos), ASE_OK);
+    std::atomic<bool> firstRun{true}, firstLook{true};
+    port.onRequest = [&](const std::string&, const PropertyRequest& request) {
+        if (*request.set != StreamingPropertySet::Guid)
+            return;
+        if (request.id == StreamingPropertySet::StreamRun && firstRun.exchange(false))
+            SetEvent(port.halfEvents[1]);
+        // The thread woke for half 0 and reads the device's position: the rate changes now.
+        if (request.id == StreamingPropertySet::SamplePosition && firstLook.exchange(false))
+            std::async(std::launch::async, [&] { EXPECT_EQ((*driver)->setSampleRate(96000), ASE_OK); }).get();
+    };
+    ASSERT_EQ((*driver)->start(), ASE_OK);
+    host.WaitForSwitches(1);
+    SetEvent(port.halfEvents[0]);
+    auto switches = host.WaitForSwitches(2);
+    const auto given = [&](int half) {
+        for (const auto& request : port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::OutputReady))
+            if (request.data[0] == half)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(TestSupport::Eventually([&] { return given(1); })) << "half 1 was not given back";
+    (*driver)->stop();
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[0].half, 0);
+    EXPECT_EQ(switches[0].flags, 7u) << "the stream before the change has no change to tell";
+    EXPECT_EQ(switches[1].half, 1);
+    EXPECT_EQ(switches[1].flags, 7u | kSampleRateChanged);
+    EXPECT_EQ(switches[1].position, switches[0].position + kFrames);
+    auto done = port.Sent(StreamingPropertySet::Guid, StreamingPropertySet::OutputReady);
+    ASSERT_EQ(done.size(), 1u) << "half 0 was given back into the run after the change";
+    EXPECT_EQ(done[0].data[0], 1) << "the new run's first half is the first given back into it";
 }
 
 // The rate in the time information is the one the device streams at, also when another program

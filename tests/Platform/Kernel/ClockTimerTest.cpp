@@ -2,9 +2,12 @@
 #include "tests/Platform/Kernel/KernelTestSupport.h"
 #include "tests/support/OwnProcess.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -159,6 +162,69 @@ TEST(KernelRealClock, TimerFiresOnRealTime)
         LARGE_INTEGER limit = Relative(30'000 * kMs);
         EXPECT_EQ(KeWaitForSingleObject(&timer, Executive, KernelMode, FALSE, &limit), STATUS_SUCCESS);
         EXPECT_FALSE(KernelClockIsStepped());
+    });
+}
+
+// The longest time-outs a driver can give, relative and absolute, far past any real wait: each
+// wait sleeps until its event is set, neither ending at once nor spinning on a deadline past
+// the end of the monotonic clock's range.
+TEST(KernelRealClock, TimeOutsAtTheEndOfTheirRangeSleepUntilTheEventIsSet)
+{
+    TestSupport::InProcessOfItsOwn([] {
+        const LONGLONG max = std::numeric_limits<LONGLONG>::max();
+        const struct
+        {
+            const char* name;
+            LONGLONG timeout;
+        } cases[] = {
+            {"the longest relative time-out", -max},
+            {"the least value a time-out can hold", std::numeric_limits<LONGLONG>::min()},
+            {"a relative time-out of 400 years", -400LL * 365 * 24 * 3600 * 1000 * kMs},
+            {"the latest absolute due time", max},
+        };
+        KEVENT event;
+        KeInitializeEvent(&event, NotificationEvent, FALSE);
+        struct Waiter
+        {
+            std::thread thread;
+            std::atomic<NTSTATUS> result{STATUS_PENDING};
+            clockid_t cpu{};
+        };
+        std::vector<Waiter> waiters(std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            waiters[i].thread = std::thread([&, i] {
+                LARGE_INTEGER timeout;
+                timeout.QuadPart = cases[i].timeout;
+                waiters[i].result = KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout);
+            });
+            pthread_getcpuclockid(waiters[i].thread.native_handle(), &waiters[i].cpu);
+        }
+        // A waiter that spins uses its processor from the start; one that sleeps uses none.
+        auto cpuMs = [](clockid_t clock) {
+            timespec used{};
+            clock_gettime(clock, &used);
+            return used.tv_sec * 1000 + used.tv_nsec / 1'000'000;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        bool spinning = false;
+        while (!spinning && std::chrono::steady_clock::now() < end)
+        {
+            for (Waiter& waiter : waiters)
+                spinning = spinning || cpuMs(waiter.cpu) >= 100;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            EXPECT_EQ(waiters[i].result.load(), STATUS_PENDING) << cases[i].name << " ended before its event was set";
+            EXPECT_LT(cpuMs(waiters[i].cpu), 100) << cases[i].name << " spins instead of sleeping";
+        }
+        KeSetEvent(&event, 0, FALSE);
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            waiters[i].thread.join();
+            EXPECT_EQ(waiters[i].result.load(), STATUS_SUCCESS) << cases[i].name;
+        }
     });
 }
 

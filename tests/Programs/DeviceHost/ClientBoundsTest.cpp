@@ -10,6 +10,7 @@
 #include "Platform/Ks/KsHost.h"
 #include "Platform/Ks/KsUserConnection.h"
 #include "Streaming/Interface/PrivatePropertySets.h"
+#include "Streaming/Midi/MidiOutQueue.h"
 #include "tests/Programs/DeviceHost/ClientSupport.h"
 #include "tests/support/AddressSpaceLimit.h"
 
@@ -18,6 +19,7 @@
 #include "Platform/Access/LocalSocketAddress.h"
 
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -80,6 +82,38 @@ int32_t FramesUntilRefused(RawInterfaceConnection& pin, BYTE* memory, size_t mos
         ++*taken;
     }
     return STATUS_PENDING;
+}
+
+// A running MIDI render pin of a MIDI filter handle of its own.
+struct RunningMidiRenderPin
+{
+    explicit RunningMidiRenderPin(const std::string& path) : Filter(path)
+    {
+        const KSDATAFORMAT format = TestSupport::MidiFormat();
+        Pin = TestSupport::OpenRawPin(Filter, kMidiRenderPin, &format, sizeof format);
+        Running = Pin.Opened();
+        for (KSSTATE state : {KSSTATE_ACQUIRE, KSSTATE_PAUSE, KSSTATE_RUN})
+            Running = Running && TestSupport::SetRawPinState(Pin, state) == STATUS_SUCCESS;
+    }
+    RawInterfaceConnection Filter;
+    RawInterfaceConnection Pin{-1};
+    bool Running = false;
+};
+
+// Notes in one MIDI event, due weeks from now: the messages a frame of them makes.
+constexpr ULONG kNotesPerFrame = 2047;
+constexpr ULONG kNoteFrameBytes = sizeof(KSMUSICFORMAT) + 1 + 2 * kNotesPerFrame;
+
+void WriteFarNotes(BYTE* frame)
+{
+    const KSMUSICFORMAT head = {0x7FFFFFFF, 1 + 2 * kNotesPerFrame};
+    std::memcpy(frame, &head, sizeof head);
+    frame[sizeof head] = 0x90;
+    for (ULONG i = 0; i < kNotesPerFrame; ++i)
+    {
+        frame[sizeof head + 1 + 2 * i] = 0x3C;
+        frame[sizeof head + 2 + 2 * i] = 0x40;
+    }
 }
 
 struct Row
@@ -218,6 +252,25 @@ TEST_F(ClientBounds, AMemberPushingAnyResourceIsRefusedAtItsBoundAndRootAndOther
              return Taken(taken, status);
          },
          kMostQueuedFrames},
+        {"MIDI messages written ahead of their time",
+         [](const PedalHost& host) {
+             RunningMidiRenderPin midi(host.Path(PedalFilter::Midi));
+             auto* memory = static_cast<BYTE*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+             if (!midi.Running || !memory)
+                 return std::string("no running MIDI render pin");
+             WriteFarNotes(memory);
+             // The frames whose notes the pedal's queue took complete; the next one fails.
+             size_t taken = 0;
+             for (; taken < 2 * MidiOutQueue::kMostQueuedMessages / kNotesPerFrame; ++taken)
+             {
+                 KSSTREAM_HEADER header = TestSupport::FrameHeader(memory, kNoteFrameBytes);
+                 const int32_t status = QueueFrame(midi.Pin, /*write*/ true, &header);
+                 if (status != STATUS_SUCCESS)
+                     return Taken(taken, status);
+             }
+             return Taken(taken, 0);
+         },
+         MidiOutQueue::kMostQueuedMessages / kNotesPerFrame},
         {"ranges of memory locked for one account",
          [](const PedalHost& host) {
              std::vector<PausedRenderPin> pins;

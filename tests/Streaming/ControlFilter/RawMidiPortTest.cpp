@@ -9,8 +9,10 @@
 #include "Platform/Core/Waits.h"
 #include "Platform/DeviceIo/VirtualMemory.h"
 #include "tests/Streaming/AudioDevice/PedalDeviceTestSupport.h"
+#include "Streaming/Midi/MidiOutQueue.h"
 #include "tests/Streaming/ControlFilter/InProcessControlHandle.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -211,5 +213,38 @@ TEST_F(RawMidiPorts, BuffersMustBeTheProgramsAndReadsTakeAtMost4096Bytes)
     auto answer = Read(in.Bytes(), 4 * kReadBound);
     ASSERT_EQ(answer->Status, STATUS_SUCCESS) << "only the first 4096 bytes are locked";
     EXPECT_EQ(Record(*answer).ByteCount, 3u);
+}
+}
+
+namespace
+{
+// A write of more messages than the port's queue may hold is refused as a failure, not taken
+// silently: nothing of it goes out, its buffer is handed back, and the next write goes out.
+TEST_F(RawMidiPorts, AWriteOfMoreMessagesThanTheQueueHoldsFailsAndTheNextGoesOut)
+{
+    ASSERT_EQ(SetPort(Aux::MidiInPortOpen, 0), STATUS_SUCCESS);
+    ASSERT_EQ(SetPort(Aux::MidiOutPortOpen, 0), STATUS_SUCCESS);
+    // A note-on, then notes in running status: one message per two bytes.
+    const ULONG notes = MidiOutQueue::kMostQueuedMessages + 1;
+    ProgramMemory tooMany(1 + 2 * notes);
+    tooMany.Bytes()[0] = 0x90;
+    for (ULONG i = 0; i < notes; ++i)
+    {
+        tooMany.Bytes()[1 + 2 * i] = 0x3C;
+        tooMany.Bytes()[2 + 2 * i] = 0x40;
+    }
+    EXPECT_EQ(Write(tooMany.Bytes(), 1 + 2 * notes), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(tooMany.Bytes()[0], static_cast<UCHAR>(~0x90)) << "handed back";
+
+    ProgramMemory one(3);
+    const UCHAR noteOff[3] = {0x80, 0x3D, 0x00};
+    std::memcpy(one.Bytes(), noteOff, sizeof noteOff);
+    ASSERT_EQ(Write(one.Bytes(), sizeof noteOff), STATUS_SUCCESS);
+    Advance(100);
+    ProgramMemory in(kReadBound);
+    auto answer = Read(in.Bytes(), 64);
+    ASSERT_EQ(answer->Status, STATUS_SUCCESS) << "the next write came back";
+    EXPECT_EQ(Bytes(in.Bytes(), in.Bytes() + Record(*answer).ByteCount), Bytes(noteOff, noteOff + 3))
+        << "and nothing of the refused one before it";
 }
 }

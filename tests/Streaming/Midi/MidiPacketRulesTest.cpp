@@ -1,4 +1,5 @@
 #include "MidiTestDoubles.h"
+#include "Streaming/Midi/MidiOutQueue.h"
 
 namespace
 {
@@ -151,6 +152,30 @@ TEST_F(MidiFixture, SysExContinuedAcrossWritesHandsEachBufferBackOnce)
     EXPECT_EQ(hub->WriteOutPort(out, 0, second, sizeof(second)), 1);
     EXPECT_EQ(Drain(0), (std::vector<UsbMidiPacket>{P(0x7, 3, 4, 0xF7)}));
     EXPECT_EQ(outOwner.done, (std::vector<const UCHAR*>{first, second}));
+}
+
+// A SysEx on its way holds the line for every writer of the port, but not for ever: one whose
+// writer gives it no more bytes is ended once it has waited the limit, and the other writers'
+// messages go on; its writer's next bytes then start afresh.
+TEST_F(MidiFixture, ASysExItsWriterLeftUnfinishedEndsAfterTheLimitAndOthersGoOn)
+{
+    OpenPorts();
+    RecordingOutOwner otherOwner;
+    MidiOutPort* other = hub->CreateOutPort(&otherOwner, 0);
+    ASSERT_NE(other, nullptr);
+    const UCHAR unfinished[] = {0xF0, 1, 2, 3};
+    const UCHAR note[] = {0x90, 0x3C, 0x40};
+    EXPECT_EQ(hub->WriteOutPort(out, 0, unfinished, sizeof(unfinished)), 1);
+    EXPECT_EQ(hub->WriteOutPort(other, 0, note, sizeof(note)), 0);
+    constexpr ULONGLONG kLimit = MidiOutQueue::kStalledSysExLimit;
+    EXPECT_EQ(Drain(kLimit - 1), (std::vector<UsbMidiPacket>{P(0x4, 0xF0, 1, 2)})) << "held until the limit";
+    EXPECT_EQ(Drain(kLimit), (std::vector<UsbMidiPacket>{P(0x6, 3, 0xF7), P(0x9, 0x90, 0x3C, 0x40)}));
+    EXPECT_EQ(outOwner.done, (std::vector<const UCHAR*>{unfinished}));
+
+    const UCHAR more[] = {4, 0xF7, 0x80, 0x3C, 0x40};
+    EXPECT_EQ(hub->WriteOutPort(out, kLimit, more, sizeof(more)), 0);
+    EXPECT_EQ(Drain(kLimit), (std::vector<UsbMidiPacket>{P(0xF, 4), P(0x5, 0xF7), P(0x8, 0x80, 0x3C, 0x40)}));
+    hub->DestroyOutPort(other);
 }
 
 TEST_F(MidiFixture, BufferWithSeveralSysExIsDoneAfterTheLastAndShortOnlyWritesAreFreeAtOnce)

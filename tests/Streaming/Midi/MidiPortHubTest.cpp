@@ -1,4 +1,5 @@
 #include "MidiTestDoubles.h"
+#include "Streaming/Midi/MidiOutQueue.h"
 
 #include <functional>
 
@@ -63,6 +64,37 @@ TEST_F(MidiFixture, WritesForAnOldLayoutOrAMissingPortArePending)
     EXPECT_EQ(engine->Send(0, 0, 0, note, sizeof(note), out), E_PENDING);
     EXPECT_EQ(engine->Send(1, 1, 0, note, sizeof(note), out), E_PENDING);
     EXPECT_EQ(engine->Send(1, 0, 0, note, sizeof(note), out), 0);
+}
+
+// A writer may queue far ahead of time (or of the wire), but the host holds only so many
+// messages: a write that would take the queue past its bound is refused whole, and room comes
+// back as messages go out.
+TEST_F(MidiFixture, WritesPastWhatTheQueueMayHoldAreRefusedWholeUntilMessagesGo)
+{
+    out = hub->CreateOutPort(&outOwner, 0);
+    ASSERT_NE(out, nullptr);
+    // A note-on and then notes in running status: one message per two bytes.
+    std::vector<UCHAR> notes(4095);
+    notes[0] = 0x90;
+    for (size_t i = 1; i < notes.size(); ++i)
+        notes[i] = i % 2 ? 0x3C : 0x40;
+    const ULONG perWrite = static_cast<ULONG>(notes.size() / 2);
+    constexpr ULONGLONG kLater = 10000000; // 1 s, in 100 ns units
+    ULONG written = 0;
+    while (hub->WriteOutPort(out, kLater, notes.data(), static_cast<ULONG>(notes.size())) == 0)
+        ASSERT_LE(written += perWrite, MidiOutQueue::kMostQueuedMessages) << "no bound";
+    EXPECT_EQ(written, MidiOutQueue::kMostQueuedMessages / perWrite * perWrite);
+    const UCHAR one[] = {0x80, 0x3C, 0x40};
+    const ULONG left = MidiOutQueue::kMostQueuedMessages - written;
+    std::vector<UCHAR> fits(one, one + 1);
+    for (ULONG i = 0; i < left; ++i)
+        fits.insert(fits.end(), {0x3C, 0x40});
+    EXPECT_EQ(hub->WriteOutPort(out, kLater, fits.data(), static_cast<ULONG>(fits.size())), 0) << "up to the bound";
+    EXPECT_EQ(hub->WriteOutPort(out, 0, one, sizeof one), E_OUTOFMEMORY) << "past it, even a message due now";
+
+    EXPECT_EQ(Drain(kLater).size(), MidiOutQueue::kMostQueuedMessages) << "the refused writes queued nothing";
+    EXPECT_EQ(hub->WriteOutPort(out, 0, one, sizeof one), 0) << "room came back";
+    EXPECT_EQ(Drain(kLater), (std::vector<UsbMidiPacket>{P(0x8, 0x80, 0x3C, 0x40)}));
 }
 
 TEST_F(MidiFixture, DroppingSysExLeavesNoHalfMessageForTheNextWrite)

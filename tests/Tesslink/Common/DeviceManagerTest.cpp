@@ -1,16 +1,21 @@
 // The device manager over the registry's instance records and a scripted server: the sorted
 // device list, device information, several values at once, callbacks that call back in, and
 // starting a server that is not there.
+#include "Platform/Core/WaitClock.h"
+#include "Tesslink/Common/DeviceLocal.h"
 #include "Tesslink/Common/DeviceManager.h"
 #include "Tesslink/Common/PipeProtocol.h"
 #include "Tesslink/Common/ServerStart.h"
 #include "tests/Tesslink/Common/DeviceFixtures.h"
 #include "tests/Tesslink/Common/FakeServer.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TestRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -223,6 +228,63 @@ TEST_F(ServerStartTest, AServerThatCannotBeStartedFailsTheConnectionAtOnce)
         auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(manager->ConnectDevice(&device, nullptr, nullptr), ZVDK_PIPES_NOT_OPENED);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "no retries";
+    }
+}
+
+// A server started for a connection may take long to open its pipes on a busy machine: the
+// connection waits for them as long as that server runs (here in virtual time, well past the
+// tries given to a pipe whose server is not there), and connects once they are there.
+TEST_F(ServerStartTest, AConnectionWaitsForTheServerItStartedAsLongAsItRuns)
+{
+    Platform::UseVirtualTime();
+    std::string folder = Folder();
+    const std::string program = folder + "/Tesshub";
+    std::remove((folder + "/pid").c_str());
+    // A server that runs without its pipes until the test ends it.
+    std::ofstream(program) << "#!/bin/sh\necho $$ > '" << folder << "/pid.new'\nmv '" << folder << "/pid.new' '"
+                           << folder << "/pid'\nexec sleep 600\n";
+    chmod(program.c_str(), 0755);
+    SetServerProgram(VX::StringW(folder.c_str()).GetString(), u"Tesshub");
+    WriteInstance({InstanceKeyName(1), true, 1, 0});
+    VX::DeviceIdentifier device = LocalIdentifier(1);
+    auto connecting =
+        std::async(std::launch::async, [&] { return manager->ConnectDevice(&device, &CallbackLog::Callback, &log); });
+    auto running = [&] {
+        return connecting.valid() && connecting.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    };
+    // One try more, once the connection waits for it; false once it ended.
+    auto nextTry = [&] {
+        EXPECT_TRUE(Eventually([&] { return Platform::VirtualTimeWaiters() >= 1 || !running(); }))
+            << "the connection neither waits nor ended";
+        if (!running())
+            return false;
+        Platform::AdvanceVirtualTime(LDeviceLocal::kOpenRetryMs);
+        return true;
+    };
+    pid_t server = 0;
+    EXPECT_TRUE(Eventually([&] { return static_cast<bool>(std::ifstream(folder + "/pid") >> server); }))
+        << "the server was not started";
+    for (int tries = 0; tries < 2 * LDeviceLocal::kOpenAttempts && nextTry(); ++tries)
+    {
+    }
+    EXPECT_TRUE(running()) << "the connection gave up on a server that was still starting";
+    {
+        // The try after the pipes came takes them; the server answers in real time.
+        FakeServer pipes(device.ToIdString());
+        nextTry();
+        EXPECT_TRUE(Eventually([&] { return !running(); }))
+            << "the connection did not take the pipes once they were there";
+        if (!running())
+        {
+            EXPECT_EQ(connecting.get(), 0);
+        }
+        EXPECT_EQ(manager->ReleaseAll(), 0);
+    }
+    if (server > 0)
+        kill(server, SIGKILL);
+    // A connection still trying ends once the server is gone, as for any pipe not there.
+    while (nextTry())
+    {
     }
 }
 
