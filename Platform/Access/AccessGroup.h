@@ -72,6 +72,11 @@ bool OnlyOwnerChanges(int fd);
 // are made on the way (the caller's, 0755; the last 0700). A descriptor (O_DIRECTORY,
 // close-on-exec), or -1 with `error` naming the step at fault and why.
 int OpenCallersFolder(const std::string& folder, bool create, std::string* error);
+// Whether every user folder the environment names (HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME,
+// XDG_DATA_HOME), where it names one, is a folder of the calling user's own as OpenCallersFolder
+// tells: `sudo -E` hands a member's folders to root, whose libraries must then read and write
+// nothing there. Looked at once per process.
+bool UserFoldersAreOwn();
 // Creates a folder of the calling user's own (mode 0700; missing parents 0755), walked as
 // OpenCallersFolder walks it: a folder of someone else's, or one reached through someone else's
 // folder or link, is refused (false, errno EACCES, `error` saying why when given). Below a

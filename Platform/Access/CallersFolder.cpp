@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -133,5 +134,20 @@ int OpenCallersFolder(const std::string& folder, bool create, std::string* error
     if (way.size() < 2 || fstat(last.Fd.Get(), &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 022))
         return fail(last.Shown + " belongs to another account or others may change it");
     return openat(last.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool UserFoldersAreOwn()
+{
+    static const bool own = [] {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        {
+            const char* folder = std::getenv(name);
+            std::string error;
+            if (folder && *folder && FileDescriptor(OpenCallersFolder(folder, false, &error)).Get() < 0)
+                return false;
+        }
+        return true;
+    }();
+    return own;
 }
 }

@@ -2,6 +2,8 @@
 
 #include "Platform/Text/TextConversion.h"
 
+#include "Platform/Access/OwnFontconfig.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
@@ -50,7 +52,7 @@ void CopyName(WCHAR (&field)[N], const std::string& utf8)
 std::map<std::string, FamilyFace> InstalledFamilies(const std::string& only)
 {
     std::map<std::string, FamilyFace> families;
-    if (!FcInit())
+    if (!Platform::StartOwnFontconfig())
         return families;
     FcPattern* pattern = FcPatternCreate();
     if (!only.empty())

@@ -2,6 +2,8 @@
 
 #include "Platform/Text/TextConversion.h"
 
+#include "Platform/Access/OwnFontconfig.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <dirent.h>
@@ -44,7 +46,7 @@ void AddFolder(const std::string& folder, std::set<std::string>& files)
 
 void AddFontconfigFiles(std::set<std::string>& files)
 {
-    if (!FcInit())
+    if (!Platform::StartOwnFontconfig())
         return;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);

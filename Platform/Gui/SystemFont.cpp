@@ -2,6 +2,8 @@
 
 #include "Platform/Text/TextConversion.h"
 
+#include "Platform/Access/OwnFontconfig.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@ namespace Platform::Gui
 {
 bool IconTitleFont(LOGFONTW& font, int dotsPerInch)
 {
-    if (!FcInit())
+    if (!Platform::StartOwnFontconfig())
         return false;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
     if (!pattern)

@@ -5,6 +5,8 @@
 #include "Platform/Text/TextConversion.h"
 
 #include <cairo-ft.h>
+#include "Platform/Access/OwnFontconfig.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -37,7 +39,7 @@ void DoneFace(void* face)
 // Fontconfig's match for the family in the style, or null when the match is of another family.
 FcPattern* MatchFamily(const std::u16string& family, INT style)
 {
-    if (family.empty() || !FcInit())
+    if (family.empty() || !Platform::StartOwnFontconfig())
         return nullptr;
     std::string name = Utf16ToUtf8(family.data(), family.size());
     FcPattern* pattern = FcPatternCreate();

@@ -8,16 +8,25 @@
 #include "Platform/Gui/Locale.h"
 #include "Platform/Gui/MessageBox.h"
 #include "Platform/Gui/SyntheticInput.h"
+#include "Platform/Gui/SystemFont.h"
 #include "Platform/Gui/SystemMetrics.h"
 #include "Platform/Gui/VirtualKeys.h"
 #include "Platform/Gui/WindowState.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/Gui/FixtureFonts.h"
 #include "tests/support/Gui/GuiTest.h"
 #include "tests/support/Gui/RecordingWindow.h"
+#include "tests/support/TestRoot.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace TestSupport::Gui;
 
@@ -79,6 +88,42 @@ TEST_F(SystemServicesTest, TheIconTitleFontIsFontconfigsSansSerif)
     EXPECT_EQ(font.lfHeight, -16); // fontconfig's default 12 points at 96 dots per inch
     EXPECT_EQ(font.lfWeight, FW_NORMAL);
     EXPECT_EQ(font.lfItalic, 0);
+}
+
+// A configuration folder the environment names that is not the program's user's own (a member's,
+// as `sudo -E` hands it to root; here one everyone may write in) is left alone: a FIFO standing
+// as its fontconfig settings would hold the font lookup for good.
+TEST_F(SystemServicesTest, FontsIgnoreAConfigurationFolderOfSomeoneElses)
+{
+    const std::string config = TestSupport::MachineRoot() + "/config";
+    ASSERT_EQ(mkdir(config.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(config.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((config + "/fontconfig").c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo((config + "/fontconfig/fonts.conf").c_str(), 0666), 0);
+    const std::string settings = TestSupport::MachineRoot() + "/system-fonts.conf";
+    std::ofstream(settings) << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
+                            << TestSupport::SourcePath("tests/fixtures/fonts") << "</dir>\n"
+                            << "  <include ignore_missing=\"yes\" prefix=\"xdg\">fontconfig/fonts.conf</include>\n"
+                            << "</fontconfig>\n";
+    // Fontconfig reads its settings once per process: a fresh one.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("FONTCONFIG_FILE", settings.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        LOGFONTW font;
+        _exit(Platform::Gui::IconTitleFont(font, 96) ? 0 : 1);
+    }
+    int status = -1;
+    bool ended = TestSupport::Eventually([&] { return waitpid(child, &status, WNOHANG) == child; }, 10000);
+    if (!ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the font lookup waited on the FIFO in the other account's folder";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "and still found a font";
 }
 
 TEST_F(SystemServicesTest, TheLanguageComesFromTheLocaleSettings)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +85,23 @@ DWORD Control(DWORD control, SERVICE_STATUS* status = nullptr)
 {
     SERVICE_STATUS ignored{};
     return Platform::SendServiceControl(kName, control, 0, nullptr, 0, status ? status : &ignored);
+}
+
+// A datagram socket bound at `path`; -1 when it cannot be.
+int BoundDatagramSocket(const std::string& path)
+{
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof(address.sun_path))
+        return -1;
+    path.copy(address.sun_path, path.size());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 class TesswatchProgram : public ::testing::Test
@@ -179,12 +197,8 @@ TEST_F(TesswatchProgram, RunsInTheForegroundUntilAStopSignal)
 {
     // systemd's readiness socket, as the unit's Type=notify has it.
     std::string notifyPath = Platform::MachineRoot() + "/notify";
-    int notify = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(notifyPath.size(), sizeof(address.sun_path));
-    notifyPath.copy(address.sun_path, notifyPath.size());
-    ASSERT_EQ(bind(notify, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    int notify = BoundDatagramSocket(notifyPath);
+    ASSERT_GE(notify, 0);
     setenv("NOTIFY_SOCKET", notifyPath.c_str(), 1);
     auto service = StartService();
     unsetenv("NOTIFY_SOCKET");
@@ -209,6 +223,32 @@ TEST_F(TesswatchProgram, RunsInTheForegroundUntilAStopSignal)
     EXPECT_EQ(service->WaitForExit(15000), 0);
     EXPECT_TRUE(LogHolds("Service stopped"));
     EXPECT_EQ(Control(SERVICE_CONTROL_INTERROGATE), ERROR_SERVICE_NOT_ACTIVE);
+    close(notify);
+}
+
+// The readiness socket the environment names may be anyone's (a member's, handed on by `sudo -E`)
+// and never read: the service still starts, and still stops at once.
+TEST_F(TesswatchProgram, AReadinessSocketThatIsNeverReadHoldsNeitherTheStartNorTheStop)
+{
+    std::string notifyPath = Platform::MachineRoot() + "/unread";
+    int notify = BoundDatagramSocket(notifyPath);
+    ASSERT_GE(notify, 0);
+    int filler = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    notifyPath.copy(address.sun_path, notifyPath.size());
+    while (sendto(filler, "x", 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 1)
+    {
+    }
+    ASSERT_EQ(errno, EAGAIN) << "its queue is full";
+    setenv("NOTIFY_SOCKET", notifyPath.c_str(), 1);
+    auto service = StartService();
+    unsetenv("NOTIFY_SOCKET");
+    EXPECT_TRUE(TestSupport::Eventually([] { return LogHolds("Service started"); }, 15000))
+        << "the start went on past the notice";
+    ASSERT_EQ(kill(service->Pid(), SIGTERM), 0);
+    EXPECT_EQ(service->WaitForExit(15000), 0) << "the stop did not wait on the socket";
+    close(filler);
     close(notify);
 }
 
