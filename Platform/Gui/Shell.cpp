@@ -10,8 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -26,6 +28,31 @@ Platform::ShellOpener replacedOpener; // guarded by openerLock
 constexpr auto kOpenerVerdict = std::chrono::seconds(5);
 constexpr intptr_t kOpened = 42;
 
+// The environment the opener runs in. A root program may have been started with a user's
+// environment (sudo -E): the variables that choose the program the opener starts (the browser, the
+// desktop's files and settings, the home folder they are found in) are then the user's, and the
+// opener would start the user's program as root. For root they are left out, HOME is root's own.
+std::vector<std::string> OpenerEnvironment()
+{
+    std::vector<std::string> variables;
+    const bool root = geteuid() == 0;
+    for (char** variable = environ; *variable; ++variable)
+    {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool steers = name == "BROWSER" || name == "HOME" || name.rfind("XDG_", 0) == 0 ||
+                            name.rfind("LD_", 0) == 0 || name == "KDEHOME" || name == "GNOME_DESKTOP_SESSION_ID";
+        if (!root || !steers)
+            variables.push_back(entry);
+    }
+    if (root)
+    {
+        const passwd* account = getpwuid(0);
+        variables.push_back(std::string("HOME=") + (account && account->pw_dir ? account->pw_dir : "/root"));
+    }
+    return variables;
+}
+
 // Starts the opener and calls `ended` with whether it opened (ended with status 0) on a thread
 // of its own once it ends; the opener is reaped then, also when no one waits for it any more.
 // False when it cannot be started.
@@ -35,9 +62,14 @@ bool SpawnOpener(const std::vector<std::string>& arguments, std::function<void(b
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> variables = OpenerEnvironment();
+    std::vector<char*> envp;
+    for (const std::string& variable : variables)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
     // The page or file opened lives on its own: the program that asked may end first, and a
     // Ctrl-C of it or a pipe it writes into are none of the opener's.
-    pid_t pid = Platform::SpawnDetached(argv[0], true, argv.data(), environ, nullptr);
+    pid_t pid = Platform::SpawnDetached(argv[0], true, argv.data(), envp.data(), nullptr);
     if (pid < 0)
         return false;
     std::thread([pid, ended = std::move(ended)] {

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -98,6 +102,55 @@ TEST(Shell, StartsTheOpenerFoundOnPath)
 
     setenv("PATH", TestSupport::MachineRoot().c_str(), 1); // no opener there
     EXPECT_EQ(Open(u"open", u"/tmp/a"), SE_ERR_FNF);
+}
+
+// A root program started with a user's environment (sudo -E) starts the opener without what
+// would choose the user's programs: no BROWSER, no XDG_ folders, no loader variables, root's HOME.
+TEST(Shell, RootsOpenerTakesNoProgramTheUsersEnvironmentChooses)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "run as root";
+    std::string folder = TestSupport::MachineRoot() + "/bin";
+    std::filesystem::create_directories(folder);
+    std::string record = TestSupport::MachineRoot() + "/environment";
+    std::ofstream(folder + "/xdg-open") << "#!/bin/sh\nenv > " << record << ".tmp && mv " << record << ".tmp " << record
+                                        << "\n";
+    std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+    setenv("PATH", (folder + ":/usr/bin:/bin").c_str(), 1);
+    const std::vector<std::pair<const char*, const char*>> users = {
+        {"BROWSER", "/home/member/evil"},
+        {"XDG_DATA_HOME", "/home/member/.local/share"},
+        {"XDG_CONFIG_HOME", "/home/member/.config"},
+        {"XDG_DATA_DIRS", "/home/member/share"},
+        {"LD_PRELOAD", "/home/member/evil.so"},
+        {"HOME", "/home/member"},
+    };
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    for (const auto& [name, value] : users)
+    {
+        const char* was = std::getenv(name);
+        before.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
+        setenv(name, value, 1);
+    }
+    setenv("TOLVAR_OPENER_KEPT", "kept", 1);
+
+    EXPECT_GT(Open(u"open", u"https://example.org"), 32);
+    std::string environment;
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        std::ifstream in(record);
+        std::stringstream text;
+        text << in.rdbuf();
+        environment = text.str();
+        return !environment.empty();
+    })) << "the opener did not run";
+    for (const auto& [name, value] : users)
+        EXPECT_EQ(environment.find(std::string(name) + "=" + value), std::string::npos) << name << "\n" << environment;
+    for (const auto& [name, was] : before)
+        was ? setenv(name.c_str(), was->c_str(), 1) : unsetenv(name.c_str());
+    EXPECT_NE(("\n" + environment).find("\nHOME=" + std::string(getpwuid(0)->pw_dir) + "\n"), std::string::npos)
+        << environment;
+    EXPECT_NE(environment.find("TOLVAR_OPENER_KEPT=kept\n"), std::string::npos) << environment;
+    unsetenv("TOLVAR_OPENER_KEPT");
 }
 
 // The opener's answer is its exit status: an opener that fails (xdg-open's 3 where no program
