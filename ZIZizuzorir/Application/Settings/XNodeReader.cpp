@@ -6,6 +6,7 @@
 #include "ZIZizuzorir/Utilities/Storage/RegularFileRead.h"
 #include "ZIZizuzorir/Utilities/Storage/StringT.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -152,8 +153,13 @@ private:
             node.boolean = NamesEqual(mText.c_str(), "true", 4);
             break;
         case XNode::Type::Integer:
-            node.integer = static_cast<int32_t>(std::strtol(mText.c_str(), nullptr, 0));
+        {
+            // A number past what a setting holds is taken as the nearest end, never as the low
+            // bits of itself.
+            const long value = std::strtol(mText.c_str(), nullptr, 0);
+            node.integer = static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
             break;
+        }
         case XNode::Type::Real:
             node.real = std::strtof(mText.c_str(), nullptr);
             break;

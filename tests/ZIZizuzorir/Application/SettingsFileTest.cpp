@@ -120,6 +120,9 @@ TEST_F(SettingsFile, IntegersReadFromEveryKind)
                                     "<key>Text</key><string>12</string>"
                                     "<key>Yes</key><true/>"
                                     "<key>Hex</key><integer>0x10</integer>"
+                                    "<key>Huge</key><integer>4294967297</integer>"
+                                    "<key>Tiny</key><integer>-2147483649</integer>"
+                                    "<key>Endless</key><integer>99999999999999999999999</integer>"
                                     "</dict></dict></plist>");
     IniFileHandle document = Open();
     struct Case
@@ -127,8 +130,10 @@ TEST_F(SettingsFile, IntegersReadFromEveryKind)
         const char16_t* key;
         int32_t expected;
     };
-    for (Case c : {Case{u"Real", 2}, Case{u"Negative", -2}, Case{u"Text", 0}, Case{u"Yes", 1}, Case{u"Hex", 16},
-                   Case{u"Missing", 77}})
+    for (Case c :
+         {Case{u"Real", 2}, Case{u"Negative", -2}, Case{u"Text", 0}, Case{u"Yes", 1}, Case{u"Hex", 16},
+          // Past what a setting holds: the nearest end, never another number.
+          Case{u"Huge", INT32_MAX}, Case{u"Tiny", INT32_MIN}, Case{u"Endless", INT32_MAX}, Case{u"Missing", 77}})
     {
         int32_t value = -1;
         EXPECT_EQ(settings->GetInt(document, c.key, 77, value), 0);
