@@ -229,6 +229,38 @@ protected:
         return values;
     }
 
+    // The stored values but the rate, when it is the rate the pedal runs at: the server stores
+    // the rate it reads from the pedal when it reads it, and a rate an external clock set is read
+    // only when a client asks for it, as the panel does at its start. That is the pedal's own value,
+    // not a change of the user's choices.
+    std::map<std::string, VX::Variant> WithoutThePedalsRate(std::map<std::string, VX::Variant> values)
+    {
+        auto rate = values.find("Param00004");
+        if (rate != values.end() && std::to_string(rate->second.GetInt64()) == Pedal("rate"))
+            values.erase(rate);
+        return values;
+    }
+
+    // The names of the values that differ between `before` and `after`, with both.
+    static std::string ChangedValues(const std::map<std::string, VX::Variant>& before,
+                                     const std::map<std::string, VX::Variant>& after)
+    {
+        auto shown = [](const std::map<std::string, VX::Variant>& values, const std::string& name) {
+            auto found = values.find(name);
+            return found == values.end() ? std::string("(none)") : std::to_string(found->second.GetInt64());
+        };
+        std::set<std::string> names;
+        for (const auto& [name, value] : before)
+            names.insert(name);
+        for (const auto& [name, value] : after)
+            names.insert(name);
+        std::string text;
+        for (const std::string& name : names)
+            if (shown(before, name) != shown(after, name))
+                text += " " + name + " " + shown(before, name) + " -> " + shown(after, name);
+        return text;
+    }
+
     // The panel closed and started again on the pedal whose settings the user chose in it: from
     // the start until the panel shows the pedal's settings (as they look derived from the
     // pedal's state, not from what the panel before showed), and for 5 s after the start at
@@ -253,8 +285,8 @@ protected:
             [&] {
                 if (!kept())
                     changed = "the pedal's settings changed: " + host.Ask("pedal " + instance);
-                else if (StoredValues() != stored)
-                    changed = "the server stored a change";
+                else if (const auto now = StoredValues(); WithoutThePedalsRate(now) != WithoutThePedalsRate(stored))
+                    changed = "the server stored a change:" + ChangedValues(stored, now);
                 const Image look = Look();
                 shown = shown || std::all_of(std::begin(kSettingValues), std::end(kSettingValues),
                                              [&](const RECT& value) { return RegionsMatch(look, expected, value); });
