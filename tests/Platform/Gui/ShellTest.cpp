@@ -20,6 +20,21 @@ namespace
 {
 using Arguments = std::vector<std::string>;
 
+// What the opener script wrote into `record`, once it has written it.
+std::string WrittenRecord(const std::string& record)
+{
+    std::string written;
+    EXPECT_TRUE(TestSupport::Eventually([&] {
+        std::ifstream in(record);
+        std::stringstream text;
+        text << in.rdbuf();
+        written = text.str();
+        return !written.empty();
+    })) << "the opener wrote nothing into "
+        << record;
+    return written;
+}
+
 intptr_t Open(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters = nullptr, LPCWSTR directory = nullptr)
 {
     return reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, verb, file, parameters, directory, 1));
@@ -90,14 +105,7 @@ TEST(Shell, StartsTheOpenerFoundOnPath)
     setenv("PATH", (folder + ":/usr/bin:/bin").c_str(), 1);
 
     EXPECT_GT(Open(u"open", u"/tmp/a b;c"), 32);
-    std::string opened;
-    EXPECT_TRUE(TestSupport::Eventually([&] {
-        std::ifstream in(record);
-        std::stringstream text;
-        text << in.rdbuf();
-        opened = text.str();
-        return !opened.empty();
-    }));
+    std::string opened = WrittenRecord(record);
     EXPECT_EQ(opened, "/tmp/a b;c|");
 
     setenv("PATH", TestSupport::MachineRoot().c_str(), 1); // no opener there
@@ -135,14 +143,7 @@ TEST(Shell, RootsOpenerTakesNoProgramTheUsersEnvironmentChooses)
     setenv("TOLVAR_OPENER_KEPT", "kept", 1);
 
     EXPECT_GT(Open(u"open", u"https://example.org"), 32);
-    std::string environment;
-    EXPECT_TRUE(TestSupport::Eventually([&] {
-        std::ifstream in(record);
-        std::stringstream text;
-        text << in.rdbuf();
-        environment = text.str();
-        return !environment.empty();
-    })) << "the opener did not run";
+    std::string environment = WrittenRecord(record);
     for (const auto& [name, value] : users)
         EXPECT_EQ(environment.find(std::string(name) + "=" + value), std::string::npos) << name << "\n" << environment;
     for (const auto& [name, was] : before)
