@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,21 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.Start(kId, device)); }
     // The clients of the test body are gone by now.
     void TearDown() override { EXPECT_EQ(server.Stop(), 0); }
+
+    // Holds the distribution up until ReleaseDistribution: the listener holds the manager's
+    // lock in its lifetime check, while changes pile up.
+    void HoldDistribution()
+    {
+        auto holding = std::make_shared<std::promise<void>>();
+        auto held = holding->get_future();
+        device->OnceAskedAttached([holding, released = mRelease.get_future().share()] {
+            holding->set_value();
+            released.wait();
+        });
+        held.wait();
+    }
+    void ReleaseDistribution() { mRelease.set_value(); }
+    std::promise<void> mRelease;
 
     // Both clients claim in turn, so that both are active (and have seen each other's claim).
     void ClaimBoth(PipeTestClient& a, PipeTestClient& b)
@@ -345,13 +361,7 @@ TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
 {
     PipeTestClient a(kId), listening(kId);
     ClaimBoth(listening, a);
-    std::promise<void> holding, release;
-    auto released = release.get_future().share();
-    device->OnceAskedAttached([&] {
-        holding.set_value();
-        released.wait();
-    });
-    holding.get_future().wait();
+    HoldDistribution();
 
     auto postClaim = [&] { Post({{-4, Variant()}}); };
     postClaim(); // taken by the distribution first: a claim goes out alone whatever waits
@@ -361,7 +371,7 @@ TEST_F(ServerConnections, ChangesThatComeFasterThanTheyAreSentAreMerged)
         if (value == 100)
             postClaim();
     }
-    release.set_value();
+    ReleaseDistribution();
 
     std::vector<Values> seen;
     while (seen.size() < 4)
@@ -385,17 +395,11 @@ TEST_F(ServerConnections, MergedChangesAreSentWhenAClaimComesLast)
 {
     PipeTestClient a(kId), listening(kId);
     ClaimBoth(listening, a);
-    std::promise<void> holding, release;
-    auto released = release.get_future().share();
-    device->OnceAskedAttached([&] {
-        holding.set_value();
-        released.wait();
-    });
-    holding.get_future().wait();
+    HoldDistribution();
     for (int32_t value = 1; value <= 5; ++value)
         Post({{7, Int32(value)}});
     Post({{-4, Variant()}});
-    release.set_value();
+    ReleaseDistribution();
 
     EXPECT_TRUE(listening.WaitForNotification(HoldsValue(7, Int32(5)))) << "the last value reported";
 }
